@@ -1,0 +1,3 @@
+#include "Version.h"
+
+const char* skidloopVersion() { return SKIDLOOP_VERSION; }

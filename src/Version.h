@@ -1,0 +1,4 @@
+#pragma once
+
+// The game's version, as the build gives it.
+const char* skidloopVersion();

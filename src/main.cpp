@@ -1,0 +1,8 @@
+#include "Version.h"
+
+#include <cstdio>
+
+int main() {
+    std::printf("skidloop %s\n", skidloopVersion());
+    return 0;
+}
