@@ -154,7 +154,8 @@ void BezierTool::setDistancePrecalcStep(double VALUE) {
 
 void BezierTool::destroy() {
     _distances.clear();
-    for (CPoint& p : _points) p = CPoint{};
+    for (CPoint& p : _points)
+        p = CPoint{};
     _points.clear();
     _distanceTotal = 0;
 }

@@ -15,7 +15,8 @@ public:
     void addControlPoint(Vect* POINT, Vect* HANDLE_IN, Vect* HANDLE_OUT);
     void update();
 
-    // Moves DISTANCE forward from PROGRESS; writes the point there into VECTOR x, y, z and the heading into w.
+    // Moves DISTANCE forward from PROGRESS; writes the point there into VECTOR x, y, z and the heading into
+    // w.
     double getVectorAtNext(double PROGRESS, double DISTANCE, Vect& VECTOR) const;
     double getDistanceAt(double PROGRESS, double PREV_DISTANCE) const;
     double getZAngle(double PROGRESS) const;

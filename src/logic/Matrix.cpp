@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-void Matrix::identity() { *this = Matrix(); }
+void Matrix::identity() {
+    *this = Matrix();
+}
 
 void Matrix::scale(double SX, double SY) {
     a *= SX;

@@ -6,7 +6,8 @@ public:
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     Matrix() = default;
-    Matrix(double A, double B, double C, double D, double TX, double TY) : a(A), b(B), c(C), d(D), tx(TX), ty(TY) {}
+    Matrix(double A, double B, double C, double D, double TX, double TY)
+        : a(A), b(B), c(C), d(D), tx(TX), ty(TY) {}
 
     void identity();
     void scale(double SX, double SY);

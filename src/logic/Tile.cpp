@@ -17,11 +17,11 @@ enum class Group { None, A, B, C };
 
 struct EditorPiece {
     Family family;
-    int cells;    // curves: 2, 3 or 4
-    Group group;  // curves only
-    bool single;  // single-lane curve
-    bool boost;   // nothing here reads it; the car does, by dataId
-    bool change;  // lane change
+    int cells;   // curves: 2, 3 or 4
+    Group group; // curves only
+    bool single; // single-lane curve
+    bool boost;  // nothing here reads it; the car does, by dataId
+    bool change; // lane change
 };
 
 const std::map<std::string, EditorPiece>& editorPieces() {
@@ -57,10 +57,14 @@ const std::map<std::string, EditorPiece>& editorPieces() {
 
 bool isLeft(Group G, int W) {
     switch (G) {
-    case Group::A: return W == 1 || W == 3;
-    case Group::B: return W == 0;
-    case Group::C: return W == 2;
-    case Group::None: break;
+    case Group::A:
+        return W == 1 || W == 3;
+    case Group::B:
+        return W == 0;
+    case Group::C:
+        return W == 2;
+    case Group::None:
+        break;
     }
     return false;
 }
@@ -132,26 +136,35 @@ void localPoints(const std::string& TYPE, Local OUT[8]) {
 } // namespace
 
 Tile::Tile() : output(Vect::getInstance()) {
-    for (Vect*& p : points) p = Vect::getInstance();
+    for (Vect*& p : points)
+        p = Vect::getInstance();
 }
 
-Tile::Tile(const nlohmann::json& ENTRY, const Tile& PREVIOUS) : Tile() { mapFromEditor(ENTRY, PREVIOUS); }
+Tile::Tile(const nlohmann::json& ENTRY, const Tile& PREVIOUS) : Tile() {
+    mapFromEditor(ENTRY, PREVIOUS);
+}
 
-Tile::~Tile() { destroy(); }
+Tile::~Tile() {
+    destroy();
+}
 
-bool Tile::isEditorId(const std::string& DATA_ID) { return editorPieces().count(DATA_ID) != 0; }
+bool Tile::isEditorId(const std::string& DATA_ID) {
+    return editorPieces().count(DATA_ID) != 0;
+}
 
 int Tile::cellsOf(const std::string& TYPE) {
     static const std::map<std::string, int> cells = {
-        {STRAIGHT_1, 1},    {STRAIGHT_2, 2},    {RAMP_4, 4},         {CURVE_RIGHT_2, 2},  {CURVE_RIGHT_3, 3},
-        {CURVE_RIGHT_4, 4}, {CURVE_LEFT_2, 2},  {CURVE_LEFT_3, 3},   {CURVE_LEFT_4, 4},   {SPLIT_2, 2},
-        {JOIN_2, 2},        {STRAIGHT_1S, 1},   {STRAIGHT_2S, 2},    {CURVE_LEFT_2S, 2},  {CURVE_RIGHT_2S, 2},
+        {STRAIGHT_1, 1},    {STRAIGHT_2, 2},   {RAMP_4, 4},       {CURVE_RIGHT_2, 2}, {CURVE_RIGHT_3, 3},
+        {CURVE_RIGHT_4, 4}, {CURVE_LEFT_2, 2}, {CURVE_LEFT_3, 3}, {CURVE_LEFT_4, 4},  {SPLIT_2, 2},
+        {JOIN_2, 2},        {STRAIGHT_1S, 1},  {STRAIGHT_2S, 2},  {CURVE_LEFT_2S, 2}, {CURVE_RIGHT_2S, 2},
         {SWITCH, 2},        {START, 2}};
     auto it = cells.find(TYPE);
     return it == cells.end() ? 0 : it->second;
 }
 
-bool Tile::isCurve(const std::string& TYPE) { return TYPE.size() >= 3 && TYPE[0] == 'c'; }
+bool Tile::isCurve(const std::string& TYPE) {
+    return TYPE.size() >= 3 && TYPE[0] == 'c';
+}
 
 bool Tile::mapFromEditor(const nlohmann::json& ENTRY, const Tile& PREVIOUS) {
     const int xp = static_cast<int>(PREVIOUS.output->x), yp = static_cast<int>(PREVIOUS.output->y);
@@ -174,10 +187,18 @@ bool Tile::mapFromEditor(const nlohmann::json& ENTRY, const Tile& PREVIOUS) {
     const EditorPiece& piece = found->second;
     const bool forward = w == 2 || w == 3; // entered in direction 2 or 3
     switch (piece.family) {
-    case Family::Straight1: id = STRAIGHT_1; break;
-    case Family::Straight2: id = STRAIGHT_2; break;
-    case Family::Single1: id = STRAIGHT_1S; break;
-    case Family::Single2: id = STRAIGHT_2S; break;
+    case Family::Straight1:
+        id = STRAIGHT_1;
+        break;
+    case Family::Straight2:
+        id = STRAIGHT_2;
+        break;
+    case Family::Single1:
+        id = STRAIGHT_1S;
+        break;
+    case Family::Single2:
+        id = STRAIGHT_2S;
+        break;
     case Family::Ramp17:
         id = RAMP_4;
         z = zp + (forward ? 80 : -80);
@@ -186,15 +207,20 @@ bool Tile::mapFromEditor(const nlohmann::json& ENTRY, const Tile& PREVIOUS) {
         id = RAMP_4;
         z = zp + (forward ? -80 : 80);
         break;
-    case Family::JoinSplit26: id = forward ? SPLIT_2 : JOIN_2; break;
-    case Family::JoinSplit27: id = forward ? JOIN_2 : SPLIT_2; break;
+    case Family::JoinSplit26:
+        id = forward ? SPLIT_2 : JOIN_2;
+        break;
+    case Family::JoinSplit27:
+        id = forward ? JOIN_2 : SPLIT_2;
+        break;
     case Family::Curve:
         id = std::string(isLeft(piece.group, w) ? "cl" : "cr") + std::to_string(piece.cells) +
              (piece.single ? "s" : "");
         break;
     }
     changeRail = piece.change;
-    isSingle = piece.change || piece.single || piece.family == Family::Single1 || piece.family == Family::Single2;
+    isSingle =
+        piece.change || piece.single || piece.family == Family::Single1 || piece.family == Family::Single2;
 
     const int cells = cellsOf(id);
     int outW = w, ox = xp, oy = yp;
@@ -226,7 +252,8 @@ void Tile::destroy() {
     if (_destroyed) return;
     _destroyed = true;
     output->destroy();
-    for (Vect* p : points) p->destroy();
+    for (Vect* p : points)
+        p->destroy();
 }
 
 std::string Tile::toString() const {

@@ -60,17 +60,20 @@ bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENT
                 if (place != 0) ENTRIES.push_back({object, place});
                 continue;
             }
-            if (!track->is_string()) return ERROR = "cell " + std::to_string(i) + ": track is not a number", false;
+            if (!track->is_string())
+                return ERROR = "cell " + std::to_string(i) + ": track is not a number", false;
             const std::string text = track->get<std::string>();
             if (text.empty()) continue;
             const bool split = text.find(',') != std::string::npos;
             size_t start = 0;
             for (;;) {
                 const size_t comma = text.find(',', start);
-                const std::string part = text.substr(start, comma == std::string::npos ? comma : comma - start);
+                const std::string part =
+                    text.substr(start, comma == std::string::npos ? comma : comma - start);
                 double place;
                 if (!parsePlace(part, place))
-                    return ERROR = "cell " + std::to_string(i) + ": track \"" + text + "\" is not a number", false;
+                    return ERROR = "cell " + std::to_string(i) + ": track \"" + text + "\" is not a number",
+                           false;
                 if (split) {
                     nlohmann::json copy = nlohmann::json::object();
                     for (const char* key : {"id", "tx", "ty", "x", "y", "px", "py", "f"})
@@ -102,9 +105,15 @@ int TrackParser::startDirection(const Entry& FIRST, const Entry& SECOND) {
 Matrix TrackParser::worldTransformFor(double PX, double PY, int START_DIRECTION) {
     double tx, ty;
     switch (START_DIRECTION) {
-    case 2: tx = PX, ty = PY - 80; break;
-    case 3: tx = PX + 160, ty = PY - 80; break;
-    default: tx = PX + 80, ty = PY - 40; break;
+    case 2:
+        tx = PX, ty = PY - 80;
+        break;
+    case 3:
+        tx = PX + 160, ty = PY - 80;
+        break;
+    default:
+        tx = PX + 80, ty = PY - 40;
+        break;
     }
     // A cell of 100 × 100 becomes a diamond of 160 × 80: 113.137… = √(80² + 80²).
     Matrix m;
@@ -124,8 +133,8 @@ bool TrackParser::parseTrack(nlohmann::json& RACE_DATA, std::vector<std::unique_
     if (!roadEntries(RACE_DATA, entries, why)) return fail(ERROR, why);
 
     const int direction = startDirection(entries[0], entries[1]);
-    WORLD_TRANSFORM =
-        worldTransformFor(layoutNumber(entries[0].object, "px"), layoutNumber(entries[0].object, "py"), direction);
+    WORLD_TRANSFORM = worldTransformFor(layoutNumber(entries[0].object, "px"),
+                                        layoutNumber(entries[0].object, "py"), direction);
 
     Tile seed;
     seed.output->set(0, 0, 0, direction);
@@ -143,7 +152,8 @@ bool TrackParser::parseTrack(nlohmann::json& RACE_DATA, std::vector<std::unique_
     const size_t n = TILES.size();
     int r = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        PATH.addControlPoint(TILES[0]->points[r * 4], TILES[n - 1]->points[r * 4 + 2], TILES[0]->points[r * 4 + 1]);
+        PATH.addControlPoint(TILES[0]->points[r * 4], TILES[n - 1]->points[r * 4 + 2],
+                             TILES[0]->points[r * 4 + 1]);
         TILES[0]->rail = r;
         for (size_t i = 1; i < n; ++i) {
             PATH.addControlPoint(TILES[i]->points[r * 4], TILES[i - 1]->points[r * 4 + 2],

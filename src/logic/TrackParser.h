@@ -14,13 +14,13 @@
 class TrackParser {
 public:
     // Writes tx, ty, px and py into every object of RACE_DATA. On failure (no width or tiles, fewer than two
-    // road pieces, an unknown editor id, a place in the lap that is not a number) logs the reason, gives it in
-    // ERROR, and leaves TILES and PATH empty.
-    static bool parseTrack(nlohmann::json& RACE_DATA, std::vector<std::unique_ptr<Tile>>& TILES, BezierTool& PATH,
-                           Matrix& WORLD_TRANSFORM, std::string* ERROR = nullptr);
+    // road pieces, an unknown editor id, a place in the lap that is not a number) logs the reason, gives it
+    // in ERROR, and leaves TILES and PATH empty.
+    static bool parseTrack(nlohmann::json& RACE_DATA, std::vector<std::unique_ptr<Tile>>& TILES,
+                           BezierTool& PATH, Matrix& WORLD_TRANSFORM, std::string* ERROR = nullptr);
 
-    // The road entries of a layout in lap order (after the commas are split), each with its place; the parse's
-    // first step, also used by the layout checker. False with a reason for a bad layout.
+    // The road entries of a layout in lap order (after the commas are split), each with its place; the
+    // parse's first step, also used by the layout checker. False with a reason for a bad layout.
     struct Entry {
         nlohmann::json object;
         double place;

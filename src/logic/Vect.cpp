@@ -51,9 +51,12 @@ void Vect::destroy() {
     freeList().push_back(this);
 }
 
-int Vect::poolSize() { return static_cast<int>(freeList().size()); }
+int Vect::poolSize() {
+    return static_cast<int>(freeList().size());
+}
 
 void Vect::resetPool() {
-    for (Vect* v : freeList()) v->_inPool = false;
+    for (Vect* v : freeList())
+        v->_inPool = false;
     freeList().clear();
 }
