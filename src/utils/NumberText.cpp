@@ -62,6 +62,41 @@ std::string numberToText(std::uint64_t VALUE) {
     return std::string(buf, res.ptr);
 }
 
+std::string toFixed(double VALUE, int DECIMALS) {
+    if (!std::isfinite(VALUE)) return numberToText(VALUE);
+    if (DECIMALS < 0) DECIMALS = 0;
+    if (DECIMALS > 20) DECIMALS = 20;
+    // The exact decimal expansion of a double ends within 1074 decimals; rounding it by hand lets halves go
+    // toward +infinity as everywhere in the game (to_chars would round them to even).
+    static thread_local char buf[1500];
+    const bool negative = VALUE < 0;
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(VALUE), std::chars_format::fixed, 1080);
+    std::string exact(buf, res.ptr);
+    const std::size_t point = exact.find('.');
+    std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(DECIMALS));
+    const std::string rest = exact.substr(point + 1 + static_cast<std::size_t>(DECIMALS));
+    bool up = false;
+    if (!rest.empty() && rest[0] >= '5') {
+        bool tie = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+        up = !tie || !negative;
+    }
+    if (up) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    const std::size_t whole = digits.size() - static_cast<std::size_t>(DECIMALS);
+    std::string text = digits.substr(0, whole);
+    if (DECIMALS > 0) text += "." + digits.substr(whole);
+    // A negative that rounds to nothing reads without its sign.
+    if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(text.begin(), '-');
+    return text;
+}
+
 double textToNumber(const std::string& TEXT) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto isSpace = [](char c) {

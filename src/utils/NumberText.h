@@ -22,6 +22,10 @@ inline std::string numberToText(float VALUE) {
     return numberToText(static_cast<double>(VALUE));
 }
 
+// Exactly DECIMALS decimals (0 to 20), correctly rounded from the double's exact value, locale independent;
+// NaN and infinities as numberToText writes them.
+std::string toFixed(double VALUE, int DECIMALS);
+
 // Reads a whole text as a double: optional white space around, a sign, decimals or exponent form, "NaN",
 // "Infinity". Anything else, the empty text included, gives NaN. Locale independent.
 double textToNumber(const std::string& TEXT);

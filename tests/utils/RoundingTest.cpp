@@ -100,3 +100,21 @@ TEST(NumberText, TextToNumberReadsWholeTextsOnly) {
             EXPECT_EQ(got, c.out) << c.in;
     }
 }
+
+TEST(NumberText, ToFixed) {
+    const struct {
+        double in;
+        int decimals;
+        const char* out;
+    } cases[] = {
+        // 1.005 is stored just below; exact halves go toward +infinity.
+        {1.005, 2, "1.00"},       {2.5, 0, "3"},
+        {-2.5, 0, "-2"},          {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.12"},     {-0.001, 2, "0.00"},
+        {9.999, 2, "10.00"},      {1234.5678, 1, "1234.6"},
+        {3, 3, "3.000"},          {1e21, 0, "1000000000000000000000"},
+        {std::nan(""), 2, "NaN"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toFixed(c.in, c.decimals), c.out) << c.in;
+}
