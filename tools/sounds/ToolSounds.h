@@ -1,0 +1,20 @@
+#pragma once
+// The sound step of the content build.
+#include <string>
+#include <vector>
+
+namespace tools::sound {
+
+const std::vector<std::string>& effectIds();
+std::string effectPath(const std::string& ID); // in the application folder
+extern const std::string MUSIC_PATH;
+
+struct AmbienceTarget {
+    std::string path; // in the application folder
+    std::string name; // which loop
+};
+// The ambience files that the tracks of the editor export name; false (with log lines) for one we can't make.
+bool ambienceTargets(const std::string& DATA_XML, std::vector<AmbienceTarget>& OUT);
+int generateSounds(const std::string& OUT_DIR, const std::string& DATA_XML);
+
+} // namespace tools::sound
