@@ -1,0 +1,122 @@
+#include "platform/audio/SdlAudio.h"
+#include "debug.h"
+#include "model/Model.h"
+#include "sounds/SoundAmbience.h"
+#include "sounds/SoundFiles.h"
+#include "sounds/ToolSounds.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+using platform::MainThreadQueue;
+using platform::SdlAudio;
+
+namespace {
+
+const std::string ASSETS = SKIDLOOP_ASSETS_DIR;
+
+// Drains the queue until DONE or a generous deadline (the dummy device plays in real time).
+template <typename P> bool pumpUntil(MainThreadQueue& QUEUE, P DONE) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!DONE() && std::chrono::steady_clock::now() < until) {
+        QUEUE.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QUEUE.drain();
+    return DONE();
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(ASSETS + "/" + tools::sound::effectPath("click0")))
+            GTEST_SKIP() << "no generated assets in " << ASSETS << " (run scripts/gen-content)";
+        setDebugOutput([this](const std::string& LINE) { lines.push_back(LINE); });
+        Model::DEBUG = true;
+    }
+    void TearDown() override {
+        queue.clear();
+        resetDebug();
+        Model::resetSettings();
+    }
+    MainThreadQueue queue;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+// The generated clips decode on the mixer (WAV effects, the MP3 music, the Ogg ambience) and a short
+// effect reports its end on the game thread; a stopped one never does.
+TEST_F(SdlAudioTest, PlaysGeneratedClipsAndReportsCompletionThroughTheQueue) {
+    SdlAudio audio(queue);
+    ASSERT_TRUE(audio.hasDevice()) << "the dummy driver gives a device";
+    for (const std::string& id : tools::sound::effectIds())
+        EXPECT_NE(audio.loadClip(ASSETS + "/" + tools::sound::effectPath(id)), nullptr) << id;
+    EXPECT_NE(audio.openMusic(ASSETS + "/" + tools::sound::MUSIC_PATH), nullptr);
+    std::string ogg = testing::TempDir() + "/wind.ogg";
+    ASSERT_TRUE(
+        tools::sound::writeOgg(ogg, tools::sound::makeAmbience("wind"), 0.3, tools::sound::AMBIENCE_RATE));
+    EXPECT_NE(audio.loadClip(ogg), nullptr) << "ambience loops decode into chunks";
+
+    auto click = audio.loadClip(ASSETS + "/" + tools::sound::effectPath("click0"));
+    int ended = 0;
+    auto first = audio.play(click, 0, 1, [&] { ended++; });
+    auto stopped = audio.play(click, 0, 1, [&] { ended += 100; });
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(stopped, 0u);
+    audio.stop(stopped);
+    EXPECT_EQ(ended, 0) << "never inside the call";
+    EXPECT_TRUE(pumpUntil(queue, [&] { return ended != 0; }));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(audio.isPlaying(first));
+
+    auto endless = audio.play(click, SdlAudio::ENDLESS, 0.5, [&] { ended += 1000; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    queue.drain();
+    EXPECT_TRUE(audio.isPlaying(endless));
+    audio.stopAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    queue.drain();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(audio.play(nullptr, 0, 1, nullptr), 0u);
+    EXPECT_EQ(audio.loadClip(ASSETS + "/sounds/none.wav"), nullptr);
+}
+
+// The music is a real MP3 of at least a minute.
+TEST_F(SdlAudioTest, MusicIsAMinuteLongMp3) {
+    SdlAudio audio(queue);
+    Mix_Music* music = Mix_LoadMUS((ASSETS + "/" + tools::sound::MUSIC_PATH).c_str());
+    ASSERT_NE(music, nullptr) << Mix_GetError();
+    EXPECT_EQ(Mix_GetMusicType(music), MUS_MP3);
+    EXPECT_GE(Mix_MusicDuration(music), 60.0);
+    Mix_FreeMusic(music);
+}
+
+// Without a device the game goes on silently: clips exist, nothing plays, and the log says so once.
+TEST_F(SdlAudioTest, WithoutADeviceEverythingIsSilent) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        SdlAudio audio(queue);
+        EXPECT_FALSE(audio.hasDevice());
+        auto clip = audio.loadClip(ASSETS + "/" + tools::sound::effectPath("click0"));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(audio.play(clip, 0, 1, [] {}), 0u);
+        EXPECT_EQ(audio.loadClip(ASSETS + "/sounds/none.wav"), nullptr);
+    }
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    int silentLines = 0;
+    for (const std::string& line : lines)
+        silentLines += line.find("runs silently") != std::string::npos;
+    EXPECT_EQ(silentLines, 1);
+}
