@@ -2,6 +2,7 @@
 
 #include "debug.h"
 #include "platform/raster/GlowFilter.h"
+#include "platform/raster/TextField.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +174,12 @@ void Bitmap::draw(const Bitmap& SOURCE, const AffineMatrix& MATRIX,
             compositePixel(&_pixels[(static_cast<size_t>(y) * _width + x) * 4], px);
         }
     }
+}
+
+void Bitmap::draw(const TextField& TEXT, const AffineMatrix& MATRIX,
+                  const std::optional<ColorTransform>& COLOR, const std::optional<PixelRect>& CLIP,
+                  bool SMOOTHING) {
+    TEXT.drawInto(*this, MATRIX, COLOR, CLIP, SMOOTHING);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 namespace platform {
 
 class GlowFilter;
+class TextField;
 
 enum class BitmapChannel { RED = 0, GREEN = 1, BLUE = 2, ALPHA = 3 };
 
@@ -50,6 +51,11 @@ public:
     void draw(const Bitmap& SOURCE, const AffineMatrix& MATRIX = {},
               const std::optional<ColorTransform>& COLOR = std::nullopt,
               const std::optional<PixelRect>& CLIP = std::nullopt, bool SMOOTHING = false);
+    // Renders a text field: its box's top-left corner goes to MATRIX's origin (TextField::drawInto).
+    void draw(const TextField& TEXT, const AffineMatrix& MATRIX = {},
+              const std::optional<ColorTransform>& COLOR = std::nullopt,
+              const std::optional<PixelRect>& CLIP = std::nullopt, bool SMOOTHING = true);
+
     // Replaces the pixels at (DEST_X, DEST_Y) with SOURCE_RECT of SOURCE, alpha included, no blending.
     void copyPixels(const Bitmap& SOURCE, const PixelRect& SOURCE_RECT, int DEST_X, int DEST_Y);
     // Writes channel FROM of SOURCE_RECT into channel TO at (DEST_X, DEST_Y); other channels stay.

@@ -1,5 +1,8 @@
 #include "platform/raster/Bitmap.h"
 
+#include "debug.h"
+#include "model/Model.h"
+
 #include <gtest/gtest.h>
 
 using platform::AffineMatrix;
@@ -21,6 +24,9 @@ TEST(Bitmap, FillsAndOpaqueKeepsFullAlpha) {
 }
 
 TEST(Bitmap, BadSizesGiveAnEmptyBitmapThatIgnoresEverything) {
+    std::vector<std::string> log;
+    Model::DEBUG = true;
+    setDebugOutput([&](const std::string& LINE) { log.push_back(LINE); });
     struct Case {
         int w, h;
     };
@@ -35,7 +41,12 @@ TEST(Bitmap, BadSizesGiveAnEmptyBitmapThatIgnoresEverything) {
         other.draw(b);
         other.copyPixels(b, {0, 0, 10, 10}, 0, 0);
         EXPECT_EQ(other.getPixel32(0, 0), 0xFF00FF00u);
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("Bitmap: invalid size " + std::to_string(c.w) + "x" + std::to_string(c.h)),
+                  std::string::npos);
     }
+    resetDebug();
+    Model::resetSettings();
 }
 
 TEST(Bitmap, DrawCompositesStraightAlphaSourceOver) {
