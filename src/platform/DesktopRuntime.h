@@ -1,0 +1,66 @@
+#pragma once
+#include "platform/Runtime.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The desktop runtime over SDL2: one window able to host an OpenGL context (the GPU layer creates the context
+// on window()), the frame pump paced by our clock, the mouse, the keyboard mapped to KeyCode (Escape is the
+// back key), window focus as activation. Runs without a display under SDL_VIDEODRIVER=offscreen.
+class DesktopRuntime : public Runtime {
+public:
+    struct Options {
+        std::string title = "Skid Loop";
+        int width = 1136;
+        int height = 640;
+        bool resizable = true;
+        bool hidden = false;
+        bool openGL = true;
+        // Runs after SDL's video start and before the window exists: where the GPU layer sets its
+        // SDL_GL_SetAttribute values, some of which only count before the window is made.
+        std::function<void()> beforeWindow;
+    };
+
+    // The runtime with its window, or none (logged) when SDL or the window cannot start.
+    static std::unique_ptr<DesktopRuntime> create(const Options& OPTIONS);
+    ~DesktopRuntime() override;
+
+    // Pumps 60 times a second (the stage's frame rate) until exit() or the window closes, or MAX_FRAMES pumps
+    // when that is not 0.
+    void run(std::uint64_t MAX_FRAMES = 0);
+
+    SDL_Window* window() const { return _window; }
+    int displayWidth() const override;
+    int displayHeight() const override;
+    const DeviceInfo& deviceInfo() const override { return _device; }
+    void setStage(const StageSettings& SETTINGS) override;
+
+    // The runtime's key code for an SDL key, 0 for keys the game has no code for.
+    static int keyCodeOf(SDL_Keycode KEY);
+
+protected:
+    void pollInput() override;
+
+private:
+    DesktopRuntime() = default;
+    void handle(const SDL_Event& EVENT);
+    // Window coordinates to drawable pixels (they differ on high-density screens).
+    double toPixelsX(double X) const;
+    double toPixelsY(double Y) const;
+    void readDeviceInfo();
+
+    SDL_Window* _window = nullptr;
+    bool _videoStarted = false;
+    DeviceInfo _device;
+    bool _buttonDown = false;
+    double _mouseX = 0.0;
+    double _mouseY = 0.0;
+};
+
+} // namespace platform

@@ -1,0 +1,176 @@
+#include "platform/store/KeyValueStore.h"
+
+#include "debug.h"
+#include "platform/Folders.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace platform::store {
+
+namespace {
+
+std::string systemError() {
+    return std::strerror(errno);
+}
+
+// Writes all of TEXT to a new file and syncs it; false with errno set on failure.
+bool writeSynced(const std::filesystem::path& PATH, const std::string& TEXT) {
+    int fd = ::open(PATH.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const char* data = TEXT.data();
+    std::size_t left = TEXT.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+void syncFolder(const std::filesystem::path& FOLDER) {
+    int fd = ::open(FOLDER.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+KeyValueStore::KeyValueStore(const std::filesystem::path& FOLDER, const std::string& NAME) {
+    std::optional<std::filesystem::path> file = Folders::join(FOLDER, NAME + ".json");
+    // The name comes from code; a bad one still must not write outside the folder.
+    _file = file ? *file : FOLDER / "store.json";
+    load();
+}
+
+void KeyValueStore::load() {
+    std::error_code error;
+    if (!std::filesystem::exists(_file, error)) return;
+    std::ifstream in(_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        keepAside("unreadable");
+        return;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    if (parsed.is_discarded()) {
+        keepAside("not JSON");
+        return;
+    }
+    if (!parsed.is_object()) {
+        keepAside("not a JSON object");
+        return;
+    }
+    _values = std::move(parsed);
+}
+
+void KeyValueStore::keepAside(const char* WHY) {
+    std::error_code error;
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path aside = _file;
+        aside += ".damaged-" + std::to_string(n);
+        if (std::filesystem::exists(aside, error)) continue;
+        std::filesystem::rename(_file, aside, error);
+        if (!error) {
+            debug("KeyValueStore: " + _file.string() + " is damaged (" + WHY + "); kept as " +
+                  aside.string() + ", starting empty");
+            return;
+        }
+        break;
+    }
+    debug("KeyValueStore: " + _file.string() + " is damaged (" + WHY +
+          ") and could not be moved aside; starting empty, the next change replaces it");
+}
+
+bool KeyValueStore::has(const std::string& KEY) const {
+    return _values.contains(KEY);
+}
+
+std::optional<std::string> KeyValueStore::getString(const std::string& KEY) const {
+    auto it = _values.find(KEY);
+    if (it == _values.end()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number() || it->is_boolean()) return it->dump();
+    debug("KeyValueStore: the value of '" + KEY + "' is not a text");
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> KeyValueStore::getInt(const std::string& KEY) const {
+    auto it = _values.find(KEY);
+    if (it == _values.end()) return std::nullopt;
+    if (it->is_number_integer()) {
+        std::int64_t value = it->get<std::int64_t>();
+        if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
+    } else if (it->is_string()) {
+        const std::string& text = it->get_ref<const std::string&>();
+        std::int32_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return value;
+    }
+    debug("KeyValueStore: the value of '" + KEY + "' is not a whole number: " + it->dump());
+    return std::nullopt;
+}
+
+bool KeyValueStore::setString(const std::string& KEY, const std::string& VALUE) {
+    _values[KEY] = VALUE;
+    return write();
+}
+
+bool KeyValueStore::setInt(const std::string& KEY, std::int32_t VALUE) {
+    _values[KEY] = VALUE;
+    return write();
+}
+
+bool KeyValueStore::remove(const std::string& KEY) {
+    if (_values.erase(KEY) == 0) return true;
+    return write();
+}
+
+bool KeyValueStore::write() {
+    const std::filesystem::path folder = _file.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        debug("KeyValueStore: cannot create " + folder.string() + ": " + error.message() +
+              "; the change stays in memory only");
+        return false;
+    }
+    std::filesystem::path temporary = _file;
+    temporary += ".tmp";
+    if (!writeSynced(temporary, _values.dump(2) + "\n")) {
+        debug("KeyValueStore: cannot write " + temporary.string() + ": " + systemError() +
+              "; the change stays in memory only");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), _file.c_str()) != 0) {
+        debug("KeyValueStore: cannot replace " + _file.string() + ": " + systemError() +
+              "; the change stays in memory only");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace platform::store
