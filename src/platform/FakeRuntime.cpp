@@ -39,14 +39,16 @@ bool FakeRuntime::runUntil(const std::function<bool()>& PREDICATE, int MAX_FRAME
 
 void FakeRuntime::advanceTime(double MS) {
     // Timers fire at their own due times, in order, as a real clock would pass them.
-    const double end = _clock.now() + (MS > 0.0 ? MS : 0.0);
+    const double end = Clock::nowMs() + (MS > 0.0 ? MS : 0.0);
     while (true) {
         std::optional<double> due = timers().nextDueMs();
-        if (!due || *due > end) break;
-        if (*due > _clock.now()) _clock.set(*due);
+        double now = Clock::nowMs();
+        // A timer restarted with no delay waits for the final service instead of spinning here.
+        if (!due || *due > end || *due <= now) break;
+        _clock.advance(*due - now);
         serviceWithoutFrame();
     }
-    _clock.set(end);
+    _clock.advance(end - Clock::nowMs());
     serviceWithoutFrame();
 }
 

@@ -1,0 +1,168 @@
+#include "platform/DesktopRuntime.h"
+#include "platform/KeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using platform::DesktopRuntime;
+using platform::KeyCode;
+using platform::KeyEvent;
+using platform::MouseEvent;
+using platform::TouchEvent;
+
+namespace {
+
+std::unique_ptr<DesktopRuntime> openHeadless(DesktopRuntime::Options OPTIONS = {}) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    OPTIONS.hidden = true;
+    return DesktopRuntime::create(OPTIONS);
+}
+
+void push(SDL_Event EVENT) {
+    ASSERT_EQ(SDL_PushEvent(&EVENT), 1) << SDL_GetError();
+}
+
+SDL_Event button(Uint32 TYPE, Uint8 BUTTON, int X, int Y) {
+    SDL_Event event{};
+    event.type = TYPE;
+    event.button.button = BUTTON;
+    event.button.x = X;
+    event.button.y = Y;
+    return event;
+}
+
+SDL_Event key(Uint32 TYPE, SDL_Keycode SYM, bool REPEAT = false) {
+    SDL_Event event{};
+    event.type = TYPE;
+    event.key.keysym.sym = SYM;
+    event.key.repeat = REPEAT ? 1 : 0;
+    return event;
+}
+
+SDL_Event windowEvent(Uint8 WHICH) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = WHICH;
+    return event;
+}
+
+} // namespace
+
+TEST(DesktopRuntime, OpensAWindowThatCanHostAGLContext) {
+    bool hookRan = false;
+    DesktopRuntime::Options options;
+    options.width = 320;
+    options.height = 200;
+    options.beforeWindow = [&] {
+        hookRan = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    };
+    auto runtime = openHeadless(options);
+    ASSERT_NE(runtime, nullptr);
+    EXPECT_TRUE(hookRan);
+    ASSERT_NE(runtime->window(), nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(runtime->window()) & SDL_WINDOW_OPENGL, 0u);
+    EXPECT_EQ(runtime->displayWidth(), 320);
+    EXPECT_EQ(runtime->displayHeight(), 200);
+    SDL_GLContext context = SDL_GL_CreateContext(runtime->window());
+    EXPECT_NE(context, nullptr) << SDL_GetError();
+    if (context != nullptr) SDL_GL_DeleteContext(context);
+    const platform::DeviceInfo& device = runtime->deviceInfo();
+    EXPECT_GT(device.screenWidth, 0);
+    EXPECT_EQ(device.os.rfind("Linux", 0), 0u);
+    EXPECT_EQ(device.runtimeVersion.rfind("SDL 2.", 0), 0u);
+    EXPECT_FALSE(device.deviceModel.has_value());
+}
+
+TEST(DesktopRuntime, SdlEventsBecomeRuntimeEventsInOnePump) {
+    auto runtime = openHeadless();
+    ASSERT_NE(runtime, nullptr);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<std::string> seen;
+    runtime->signalMouse.add([&](const MouseEvent& EVENT) {
+        const char* names[] = {"down", "move", "up", "wheel"};
+        seen.push_back(
+            std::string("mouse ") + names[static_cast<int>(EVENT.phase)] + " " +
+            std::to_string(static_cast<int>(EVENT.x)) + "," + std::to_string(static_cast<int>(EVENT.y)) +
+            (EVENT.phase == MouseEvent::Phase::WHEEL ? " " + std::to_string(static_cast<int>(EVENT.delta))
+                                                     : ""));
+    });
+    runtime->signalTouch.add([&](const TouchEvent& EVENT) {
+        seen.push_back(EVENT.phase == TouchEvent::Phase::BEGIN ? "touch begin"
+                       : EVENT.phase == TouchEvent::Phase::END ? "touch end"
+                                                               : "touch move");
+    });
+    runtime->signalKeyDown.add([&](const KeyEvent& EVENT) {
+        seen.push_back("key down " + std::to_string(EVENT.keyCode) + (EVENT.repeat ? " repeat" : ""));
+    });
+    runtime->signalKeyUp.add(
+        [&](const KeyEvent& EVENT) { seen.push_back("key up " + std::to_string(EVENT.keyCode)); });
+    runtime->signalDeactivate.add([&] { seen.push_back("deactivate"); });
+    runtime->signalActivate.add([&] { seen.push_back("activate"); });
+    runtime->signalExiting.add([&] { seen.push_back("exit"); });
+    int frames = 0;
+    runtime->signalEnterFrame.add([&] { seen.push_back("frame " + std::to_string(++frames)); });
+
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1)); // not the primary button
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20));
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    push(wheel);
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 12, 22));
+    push(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    push(key(SDL_KEYDOWN, SDLK_ESCAPE, true));
+    push(key(SDL_KEYUP, SDLK_ESCAPE));
+    push(key(SDL_KEYUP, SDLK_CAPSLOCK)); // no code: not delivered
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    runtime->run(); // ends on the quit, after its pump
+    EXPECT_EQ(seen, (std::vector<std::string>{"mouse down 10,20", "touch begin", "mouse wheel 10,20 -3",
+                                              "mouse up 12,22", "touch end", "key down 16777238",
+                                              "key down 16777238 repeat", "key up 16777238", "deactivate",
+                                              "activate", "exit", "frame 1"}));
+}
+
+TEST(DesktopRuntime, RunPumpsTheRequestedFrames) {
+    auto runtime = openHeadless();
+    ASSERT_NE(runtime, nullptr);
+    int frames = 0;
+    runtime->signalEnterFrame.add([&] { ++frames; });
+    runtime->run(3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(runtime->frameCount(), 3u);
+}
+
+TEST(DesktopRuntime, KeyMap) {
+    const std::pair<SDL_Keycode, int> cases[] = {
+        {SDLK_0, 48},
+        {SDLK_4, 52},
+        {SDLK_9, 57},
+        {SDLK_a, 65},
+        {SDLK_q, KeyCode::Q},
+        {SDLK_z, 90},
+        {SDLK_UP, 38},
+        {SDLK_DOWN, 40},
+        {SDLK_LEFT, 37},
+        {SDLK_RIGHT, 39},
+        {SDLK_F1, 112},
+        {SDLK_F2, 113},
+        {SDLK_F12, 123},
+        {SDLK_ESCAPE, KeyCode::BACK},
+        {SDLK_AC_BACK, KeyCode::BACK},
+        {SDLK_RETURN, 13},
+        {SDLK_SPACE, 32},
+        {SDLK_KP_0, 96},
+        {SDLK_KP_9, 105},
+        {SDLK_CAPSLOCK, 0},
+    };
+    for (auto [sym, code] : cases)
+        EXPECT_EQ(DesktopRuntime::keyCodeOf(sym), code) << SDL_GetKeyName(sym);
+}

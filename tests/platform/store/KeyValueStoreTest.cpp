@@ -1,0 +1,101 @@
+#include "platform/store/KeyValueStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using platform::store::KeyValueStore;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class KeyValueStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _folder = std::filesystem::temp_directory_path() /
+                  ("skidloop-store-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(_folder); }
+
+    static std::string read(const std::filesystem::path& PATH) {
+        std::ifstream in(PATH);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void writeFile(const std::string& TEXT) {
+        std::filesystem::create_directories(_folder);
+        std::ofstream(_folder / "skid-loop.json") << TEXT;
+    }
+
+    std::filesystem::path _folder;
+};
+
+} // namespace
+
+TEST_F(KeyValueStoreTest, EveryWriteReachesTheFileAndSurvivesAReopen) {
+    {
+        KeyValueStore store(_folder, "skid-loop");
+        EXPECT_FALSE(store.getInt("mute").has_value());
+        EXPECT_TRUE(store.setInt("mute", 1));
+        EXPECT_TRUE(store.setInt("quality", -1));
+        EXPECT_TRUE(store.setString("name", "Zoë \"quoted\""));
+        EXPECT_TRUE(std::filesystem::exists(_folder / "skid-loop.json"));
+        EXPECT_FALSE(std::filesystem::exists(_folder / "skid-loop.json.tmp"));
+        // Written at once, not on close.
+        KeyValueStore other(_folder, "skid-loop");
+        EXPECT_EQ(other.getInt("mute"), 1);
+    }
+    KeyValueStore store(_folder, "skid-loop");
+    EXPECT_EQ(store.getInt("mute"), 1);
+    EXPECT_EQ(store.getInt("quality"), -1);
+    EXPECT_EQ(store.getString("mute"), "1");
+    EXPECT_EQ(store.getString("name"), "Zoë \"quoted\"");
+    EXPECT_FALSE(store.getInt("name").has_value());
+    EXPECT_TRUE(store.remove("mute"));
+    EXPECT_FALSE(KeyValueStore(_folder, "skid-loop").has("mute"));
+}
+
+TEST_F(KeyValueStoreTest, ValuesWrittenByHandAreReadOnlyWhenTheyFit) {
+    writeFile(R"({"a": "42", "b": "4x", "c": 2.5, "d": 99999999999, "e": true, "f": [1], "g": -7})");
+    KeyValueStore store(_folder, "skid-loop");
+    EXPECT_EQ(store.getInt("a"), 42);
+    EXPECT_FALSE(store.getInt("b").has_value());
+    EXPECT_FALSE(store.getInt("c").has_value());
+    EXPECT_FALSE(store.getInt("d").has_value());
+    EXPECT_EQ(store.getString("c"), "2.5");
+    EXPECT_EQ(store.getString("e"), "true");
+    EXPECT_FALSE(store.getString("f").has_value());
+    EXPECT_EQ(store.getInt("g"), -7);
+}
+
+TEST_F(KeyValueStoreTest, DamagedFileReadsAsEmptyAndIsKeptAside) {
+    for (const char* damaged : {"{\"mute\": 1", "[1, 2]", "\x01\x02garbage"}) {
+        std::filesystem::remove_all(_folder);
+        writeFile(damaged);
+        KeyValueStore store(_folder, "skid-loop");
+        EXPECT_FALSE(store.has("mute")) << damaged;
+        EXPECT_EQ(read(_folder / "skid-loop.json.damaged-1"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(_folder / "skid-loop.json"));
+        EXPECT_TRUE(store.setInt("mute", 0));
+        EXPECT_EQ(read(_folder / "skid-loop.json.damaged-1"), damaged); // never overwritten
+    }
+    // A second damaged file goes beside the first.
+    writeFile("nope");
+    KeyValueStore again(_folder, "skid-loop");
+    EXPECT_EQ(read(_folder / "skid-loop.json.damaged-2"), "nope");
+}
+
+TEST_F(KeyValueStoreTest, FailedWriteKeepsTheValueInMemoryAndNeverCrashes) {
+    // A folder under a regular file cannot be made, whoever runs the test.
+    std::filesystem::create_directories(_folder);
+    std::ofstream(_folder / "file") << "x";
+    KeyValueStore store(_folder / "file" / "storage", "skid-loop");
+    EXPECT_FALSE(store.setInt("mute", 1));
+    EXPECT_EQ(store.getInt("mute"), 1);
+    EXPECT_FALSE(KeyValueStore(_folder / "file" / "storage", "skid-loop").has("mute"));
+}
