@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@ using platform::TouchEvent;
 namespace {
 
 std::unique_ptr<DesktopRuntime> openHeadless(DesktopRuntime::Options OPTIONS = {}) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     OPTIONS.hidden = true;
     return DesktopRuntime::create(OPTIONS);
 }
