@@ -1,8 +1,14 @@
 #pragma once
 // The game model. For now its settings: process-wide values that the start-up fills once from the embedded
 // platform configuration, before the engine and the model exist, plus a few switches the game sets itself.
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+class PackData;
+class TrackData;
 
 class Model {
 public:
@@ -43,4 +49,10 @@ public:
 
     // Test hook: every setting back to its default.
     static void resetSettings();
+
+    // STAND-IN (ModelStandIn.cpp) until the model's loading lands: the pack records in load order, the pack
+    // with an id (null when none), and storing that a track has been raced.
+    std::vector<std::shared_ptr<PackData>> packs;
+    PackData* getPack(int ID) const;
+    void setFirstRace(TrackData* TRACK, std::function<void()> CALLBACK = {});
 };

@@ -1,0 +1,7 @@
+// STAND-IN until the engine lands (see Engine.h).
+#include "Engine.h"
+
+std::string Engine::ASSETS_ROOT = "1x/";
+std::string Engine::PLATFORM = "ios";
+bool Engine::QUALITY_WEATHER = false;
+Engine* Engine::instance = nullptr;

@@ -1,0 +1,32 @@
+#include "model/RoadData.h"
+
+#include "Engine.h"
+#include "debug.h"
+#include "model/Model.h"
+#include "model/PackData.h"
+
+RoadData::RoadData(int ID, int PACK_REF, const std::string& URL_IMAGE, const std::string& URL_XML)
+    : id(ID), packRef(PACK_REF), fileImage(packFile(PACK_REF, URL_IMAGE, true)),
+      fileXml(packFile(PACK_REF, URL_XML, false)) {}
+
+std::string RoadData::toString() const {
+    return "[RoadData id:" + std::to_string(id) + ", packRef:" + std::to_string(packRef) +
+           ", image:" + fileImage.string() + "]";
+}
+
+std::string RoadData::platformNamed(const std::string& NAME) {
+    std::string s = NAME;
+    if (auto hash = s.find('#'); hash != std::string::npos) s.replace(hash, 1, Engine::PLATFORM);
+    return s;
+}
+
+std::filesystem::path RoadData::packFile(int PACK_REF, const std::string& NAME, bool PLATFORM_NAMED) {
+    const std::string name = Engine::ASSETS_ROOT + (PLATFORM_NAMED ? platformNamed(NAME) : NAME);
+    PackData* pack =
+        Engine::instance && Engine::instance->model ? Engine::instance->model->getPack(PACK_REF) : nullptr;
+    if (!pack) {
+        debug("Records: no pack " + std::to_string(PACK_REF) + " for " + NAME);
+        return name;
+    }
+    return pack->packRoot / name;
+}
