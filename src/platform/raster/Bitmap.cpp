@@ -65,6 +65,24 @@ Bitmap::Bitmap(int WIDTH, int HEIGHT, bool TRANSPARENT, uint32_t FILL_COLOR) : _
     fill(FILL_COLOR);
 }
 
+Bitmap Bitmap::fromPixels(int WIDTH, int HEIGHT, std::vector<uint8_t> RGBA, bool TRANSPARENT) {
+    Bitmap b;
+    b._transparent = TRANSPARENT;
+    if (WIDTH <= 0 || HEIGHT <= 0 || WIDTH > MAX_SIDE || HEIGHT > MAX_SIDE ||
+        RGBA.size() != static_cast<size_t>(WIDTH) * HEIGHT * 4) {
+        debug("Bitmap: " + std::to_string(RGBA.size()) + " bytes do not make a " + std::to_string(WIDTH) +
+              "x" + std::to_string(HEIGHT) + " bitmap, made an empty bitmap");
+        return b;
+    }
+    b._width = WIDTH;
+    b._height = HEIGHT;
+    b._pixels = std::move(RGBA);
+    if (!TRANSPARENT)
+        for (size_t i = 3; i < b._pixels.size(); i += 4)
+            b._pixels[i] = 255;
+    return b;
+}
+
 uint32_t Bitmap::getPixel32(int X, int Y) const {
     if (X < 0 || Y < 0 || X >= _width || Y >= _height) return 0;
     const uint8_t* p = &_pixels[(static_cast<size_t>(Y) * _width + X) * 4];

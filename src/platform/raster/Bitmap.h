@@ -27,6 +27,10 @@ public:
     // one above MAX_SIDE is logged and gives an empty bitmap.
     Bitmap(int WIDTH, int HEIGHT, bool TRANSPARENT = true, uint32_t FILL_COLOR = 0xFFFFFFFF);
 
+    // A bitmap over RGBA bytes (straight alpha, rows from the top); empty, with a log line, when the size is
+    // bad or the bytes do not match it.
+    static Bitmap fromPixels(int WIDTH, int HEIGHT, std::vector<uint8_t> RGBA, bool TRANSPARENT = true);
+
     int width() const { return _width; }
     int height() const { return _height; }
     // Whether the bitmap has an alpha channel.

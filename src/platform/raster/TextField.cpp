@@ -36,6 +36,9 @@ std::vector<std::u32string> splitLines(const std::u16string& TEXT) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
+        // A tab shows as a blank; other control characters show as nothing, not as a missing-glyph box.
+        if (c == u'\t') c = u' ';
+        if (c < 0x20 || c == 0x7F) continue;
         lines.back().push_back(c);
     }
     return lines;

@@ -173,6 +173,14 @@ TEST(Bitmap, CopyChannelWritesOneChannelOnly) {
     EXPECT_EQ(solid.getPixel32(0, 0), 0xFF000000u) << "an opaque bitmap stays opaque";
 }
 
+TEST(Bitmap, WrapsRawPixels) {
+    Bitmap b = Bitmap::fromPixels(2, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(b.getPixel32(1, 0), 0x08050607u);
+    EXPECT_EQ(Bitmap::fromPixels(2, 1, {1, 2, 3, 4, 5, 6, 7, 8}, false).getPixel32(0, 0), 0xFF010203u);
+    EXPECT_TRUE(Bitmap::fromPixels(2, 2, {1, 2, 3, 4}).isEmpty()) << "too few bytes";
+    EXPECT_TRUE(Bitmap::fromPixels(0, 0, {}).isEmpty());
+}
+
 TEST(Bitmap, PremultipliesForUpload) {
     Bitmap b(2, 1, true, 0x80FF8000);
     b.setPixel32(1, 0, 0x00FFFFFF);

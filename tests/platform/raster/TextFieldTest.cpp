@@ -98,14 +98,15 @@ TEST_F(TextFieldTest, LinesBreakAtEveryKindOfLineEnd) {
         int lines;
     };
     const Case cases[] = {
-        {u"ab\nWide line", 2},  {u"Wide line\rab", 2}, {u"ab\r\nWide line", 2},
-        {u"a\n\nWide line", 3}, {u"Wide line\n", 2},
+        {u"ab\nWide line", 2}, {u"Wide line\rab", 2},         {u"ab\r\nWide line", 2}, {u"a\n\nWide line", 3},
+        {u"Wide line\n", 2},   {u"Wide\u0001 line\u007F", 1}, // control characters take no room
     };
     for (const Case& c : cases) {
         TextField t = field(c.text);
         EXPECT_EQ(t.textHeight(), one * c.lines) << c.lines;
         EXPECT_EQ(t.textWidth(), wide) << "the longest line";
     }
+    EXPECT_EQ(field(u"a\tb").textWidth(), field(u"a b").textWidth());
     EXPECT_EQ(field(u"").textWidth(), 0);
     EXPECT_EQ(field(u"").textHeight(), 0);
 }
