@@ -65,8 +65,8 @@ public:
     void exit();
     bool exitRequested() const { return _exitRequested; }
 
-    // The left mouse button also arrives as touch point 0 (primary), so the touch paths of devices can be tried
-    // with a mouse. On by default.
+    // The left mouse button also arrives as touch point 0 (primary), so the touch paths of devices can be
+    // tried with a mouse. On by default.
     void setTouchFromMouse(bool ON) { _touchFromMouse = ON; }
 
     MainThreadQueue& tasks() const { return MainThreadQueue::instance(); }

@@ -1,6 +1,7 @@
 #include "utils/DeviceIdentifier.h"
 
 #include "debug.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,11 @@ const std::vector<Device>& DeviceIdentifier::devices() {
 }
 
 const Device* DeviceIdentifier::getDevice() {
-    std::string model = MODEL_SOURCE ? MODEL_SOURCE() : std::string();
+    std::string model;
+    if (MODEL_SOURCE)
+        model = MODEL_SOURCE();
+    else if (auto* platform = platform::Platform::instance())
+        model = platform->runtime().deviceInfo().deviceModel.value_or("");
     auto size = NATIVE_SIZE_SOURCE ? NATIVE_SIZE_SOURCE() : std::pair<std::int32_t, std::int32_t>{-1, -1};
     return getDevice(model, size.first, size.second);
 }

@@ -16,7 +16,8 @@ public:
     static constexpr std::int32_t BEST = 3;
     static constexpr std::int32_t SUPER = 4;
 
-    // The product model text of the device-properties service; empty where there is none (the desktop).
+    // The product model text of the device-properties service; unset, the runtime's device model (the desktop
+    // has none).
     static std::function<std::string()> MODEL_SOURCE;
     // The native size decided at start (the engine's WIDTH_NATIVE, HEIGHT_NATIVE); -1, -1 until it is set.
     static std::function<std::pair<std::int32_t, std::int32_t>()> NATIVE_SIZE_SOURCE;

@@ -1,0 +1,44 @@
+#include "utils/QueueItemLocalBitmap.h"
+
+#include "debug.h"
+#include "platform/files/AsyncFiles.h"
+
+QueueItemLocalBitmap::QueueItemLocalBitmap(std::filesystem::path FILE, std::any PARAMS)
+    : QueueItem(platform::AsyncFiles::fileURL(FILE), std::move(PARAMS)), _file(std::move(FILE)) {}
+
+void QueueItemLocalBitmap::load() {
+    if (!begin()) return;
+    if (auto refusal = platform::AsyncFiles::openRefusal(_file)) {
+        debug("QueueItemLocalBitmap.onSecurityError", *refusal, url);
+        fail(*refusal);
+        return;
+    }
+    platform::AsyncFiles::read(
+        _file, guarded<QueueItemLocalBitmap>([](QueueItemLocalBitmap& SELF,
+                                                platform::AsyncFiles::ReadResult RESULT) {
+            if (!RESULT.ok) {
+                debug("QueueItemLocalBitmap.onIOError", RESULT.error, SELF.url);
+                SELF.fail(RESULT.error);
+                return;
+            }
+            SELF.progress();
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(RESULT.bytes));
+            platform::AsyncFiles::decodeImage(
+                bytes, SELF.guarded<QueueItemLocalBitmap>([](QueueItemLocalBitmap& ITEM,
+                                                             std::shared_ptr<platform::Bitmap> IMAGE) {
+                    if (!IMAGE) {
+                        // Whoever waits for this item keeps waiting: say so plainly.
+                        debug("QueueItemLocalBitmap.onDecodeError: not a picture, the item never completes:",
+                              ITEM.url);
+                        return;
+                    }
+                    ITEM.data = IMAGE->width() == 0 ? nullptr : IMAGE;
+                    ITEM.succeed();
+                }));
+        }));
+}
+
+void QueueItemLocalBitmap::destroy() {
+    data.reset();
+    QueueItem::destroy();
+}
