@@ -85,11 +85,14 @@ void SoundManager::play(const std::string& ID) {
     if (_mute == 0) return;
     auto clip = _clips.find(ID);
     if (clip == _clips.end()) return;
-    auto item = std::make_shared<SoundItem>(ID, clip->second, "", 1);
-    item->volume(_volumeFx);
-    item->play([this](SoundItem& ITEM) { effectEnded(ITEM); });
-    // No free playback: it would never complete.
-    if (item->channel) _effects.push_back(item);
+    // Inactive or application-muted, the gating would cut it at once: not even a blip of it is started.
+    if (!silent()) {
+        auto item = std::make_shared<SoundItem>(ID, clip->second, "", 1);
+        item->volume(_volumeFx);
+        item->play([this](SoundItem& ITEM) { effectEnded(ITEM); });
+        // Without a free playback it would never complete.
+        if (item->channel) _effects.push_back(item);
+    }
     applyGating();
 }
 

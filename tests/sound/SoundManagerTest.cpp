@@ -28,6 +28,9 @@ protected:
     }
     void TearDown() override {
         sounds.reset();
+        stored.clear();
+        dispatched.clear();
+        log.clear();
         host.reset();
         resetDebug();
         Model::resetSettings();
@@ -88,6 +91,7 @@ TEST_F(SoundManagerTest, ModeTable) {
     };
     for (Row row : {Row{0, false, false}, Row{1, true, false}, Row{2, true, true}}) {
         SCOPED_TRACE(row.mode);
+        TearDown();
         SetUp();
         start(row.mode);
         EXPECT_EQ(stored, std::vector<std::string>{"mute=" + std::to_string(row.mode)});
@@ -105,7 +109,6 @@ TEST_F(SoundManagerTest, ModeTable) {
             EXPECT_EQ(music->repeats, SoundItem::ENDLESS_REPEATS);
             EXPECT_DOUBLE_EQ(music->volume, 0.55);
         }
-        TearDown();
     }
 }
 

@@ -140,6 +140,13 @@ SdlAudio::~SdlAudio() {
     }
 }
 
+SdlAudio& SdlAudio::install(Platform& PLATFORM) {
+    auto audio = std::make_unique<SdlAudio>(PLATFORM.tasks());
+    SdlAudio& installed = *audio;
+    PLATFORM.audio.fill<Audio>(std::move(audio));
+    return installed;
+}
+
 bool SdlAudio::hasDevice() const {
     return _session->device;
 }

@@ -4,6 +4,7 @@
 // main-thread queue tagged with the playback they belonged to, so a playback stopped (or replaced on its
 // channel) meanwhile never completes. Without an audio device every call still works, and nothing sounds.
 #include "platform/MainThreadQueue.h"
+#include "platform/Platform.h"
 #include "platform/audio/Audio.h"
 
 #include <map>
@@ -17,6 +18,9 @@ public:
 
     explicit SdlAudio(MainThreadQueue& QUEUE = MainThreadQueue::instance());
     ~SdlAudio() override;
+
+    // Opens the device and puts the backend into the platform's audio slot, where game code finds it.
+    static SdlAudio& install(Platform& PLATFORM);
 
     // False when no device could be opened (the game then runs silently).
     bool hasDevice() const;
