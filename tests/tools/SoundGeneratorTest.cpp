@@ -2,6 +2,8 @@
 #include "sounds/SoundEffects.h"
 #include "sounds/ToolSounds.h"
 
+#include "sound/SoundManager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ double seamRatio(const Mono& CLIP) {
 } // namespace
 
 TEST(SoundGenerator, EveryEffectIsAudibleAndUnclipped) {
-    for (const std::string& id : effectIds()) {
+    for (const std::string& id : SoundManager::effectIds()) {
         SCOPED_TRACE(id);
         Mono clip = makeEffect(id);
         ASSERT_FALSE(clip.empty());

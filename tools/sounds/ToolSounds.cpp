@@ -5,6 +5,7 @@
 #include "SoundFiles.h"
 #include "SoundMusic.h"
 #include "ToolRegistry.h"
+#include "sound/SoundManager.h"
 
 #include <pugixml.hpp>
 
@@ -16,19 +17,6 @@
 namespace tools::sound {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string>& effectIds() {
-    static const std::vector<std::string> IDS = {"carout", "carskid",  "cup1",     "cup2",     "cup3",
-                                                 "click0", "swoosh_0", "swoosh_1", "swoosh_2", "boom",
-                                                 "win",    "fail",     "lastLap"};
-    return IDS;
-}
-
-std::string effectPath(const std::string& ID) {
-    return "sounds/fx/" + ID + ".wav";
-}
-
-const std::string MUSIC_PATH = "sounds/a-step-ahead.mp3";
 
 std::string ambienceNameOf(const std::string& SOUND) {
     fs::path p(SOUND);
@@ -83,9 +71,10 @@ bool ambienceTargets(const std::string& DATA_XML, std::vector<AmbienceTarget>& O
 
 int generateSounds(const std::string& OUT_DIR, const std::string& DATA_XML) {
     bool ok = true;
-    for (const std::string& id : effectIds())
-        ok = writeWav(OUT_DIR + "/" + effectPath(id), makeEffect(id)) && ok;
-    ok = writeMp3(OUT_DIR + "/" + MUSIC_PATH, makeTheme(), 128) && ok;
+    // The ids and file names the game loads them by.
+    for (const std::string& id : SoundManager::effectIds())
+        ok = writeWav(OUT_DIR + "/" + SoundManager::effectFile(id), makeEffect(id)) && ok;
+    ok = writeMp3(OUT_DIR + "/" + SoundManager::MUSIC_FILE, makeTheme(), 128) && ok;
 
     std::vector<AmbienceTarget> targets;
     if (DATA_XML.empty() || !fs::exists(DATA_XML)) {

@@ -5,10 +5,6 @@
 
 namespace tools::sound {
 
-const std::vector<std::string>& effectIds();
-std::string effectPath(const std::string& ID); // in the application folder
-extern const std::string MUSIC_PATH;
-
 struct AmbienceTarget {
     std::string path; // in the application folder
     std::string name; // which loop

@@ -5,8 +5,10 @@
 #include "sounds/SoundFiles.h"
 #include "sounds/ToolSounds.h"
 
+#include "sound/SoundManager.h"
 #include <SDL.h>
 #include <SDL_mixer.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,7 +37,7 @@ template <typename P> bool pumpUntil(MainThreadQueue& QUEUE, P DONE) {
 class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(ASSETS + "/" + tools::sound::effectPath("click0")))
+        if (!std::filesystem::exists(ASSETS + "/" + SoundManager::effectFile("click0")))
             GTEST_SKIP() << "no generated assets in " << ASSETS << " (run scripts/gen-content)";
         setDebugOutput([this](const std::string& LINE) { lines.push_back(LINE); });
         Model::DEBUG = true;
@@ -56,15 +58,15 @@ protected:
 TEST_F(SdlAudioTest, PlaysGeneratedClipsAndReportsCompletionThroughTheQueue) {
     SdlAudio audio(queue);
     ASSERT_TRUE(audio.hasDevice()) << "the dummy driver gives a device";
-    for (const std::string& id : tools::sound::effectIds())
-        EXPECT_NE(audio.loadClip(ASSETS + "/" + tools::sound::effectPath(id)), nullptr) << id;
-    EXPECT_NE(audio.openMusic(ASSETS + "/" + tools::sound::MUSIC_PATH), nullptr);
+    for (const std::string& id : SoundManager::effectIds())
+        EXPECT_NE(audio.loadClip(ASSETS + "/" + SoundManager::effectFile(id)), nullptr) << id;
+    EXPECT_NE(audio.openMusic(ASSETS + "/" + SoundManager::MUSIC_FILE), nullptr);
     std::string ogg = testing::TempDir() + "/wind.ogg";
     ASSERT_TRUE(
         tools::sound::writeOgg(ogg, tools::sound::makeAmbience("wind"), 0.3, tools::sound::AMBIENCE_RATE));
     EXPECT_NE(audio.loadClip(ogg), nullptr) << "ambience loops decode into chunks";
 
-    auto click = audio.loadClip(ASSETS + "/" + tools::sound::effectPath("click0"));
+    auto click = audio.loadClip(ASSETS + "/" + SoundManager::effectFile("click0"));
     int ended = 0;
     auto first = audio.play(click, 0, 1, [&] { ended++; });
     auto stopped = audio.play(click, 0, 1, [&] { ended += 100; });
@@ -91,7 +93,7 @@ TEST_F(SdlAudioTest, PlaysGeneratedClipsAndReportsCompletionThroughTheQueue) {
 // The music is a real MP3 of at least a minute.
 TEST_F(SdlAudioTest, MusicIsAMinuteLongMp3) {
     SdlAudio audio(queue);
-    Mix_Music* music = Mix_LoadMUS((ASSETS + "/" + tools::sound::MUSIC_PATH).c_str());
+    Mix_Music* music = Mix_LoadMUS((ASSETS + "/" + SoundManager::MUSIC_FILE).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_EQ(Mix_GetMusicType(music), MUS_MP3);
     EXPECT_GE(Mix_MusicDuration(music), 60.0);
@@ -106,7 +108,7 @@ TEST_F(SdlAudioTest, WithoutADeviceEverythingIsSilent) {
     {
         SdlAudio audio(queue);
         EXPECT_FALSE(audio.hasDevice());
-        auto clip = audio.loadClip(ASSETS + "/" + tools::sound::effectPath("click0"));
+        auto clip = audio.loadClip(ASSETS + "/" + SoundManager::effectFile("click0"));
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(audio.play(clip, 0, 1, [] {}), 0u);
         EXPECT_EQ(audio.loadClip(ASSETS + "/sounds/none.wav"), nullptr);
