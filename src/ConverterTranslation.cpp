@@ -2,6 +2,7 @@
 
 #include "platform/MainThreadQueue.h"
 #include "translations/Translation.h"
+#include "utils/URLLoad.h"
 #include "utils/UtilsString.h"
 
 #include <algorithm>
@@ -41,13 +42,10 @@ void defaultFetch(const std::string& URL, ConverterTranslation::Done DONE) {
         platform::MainThreadQueue::instance().post([DONE, SUCCESS, DATA] { DONE(SUCCESS, DATA); });
     };
     if (isWebAddress(URL)) {
-        // Web requests arrive with the URL loader; until then the host answers as unreachable.
-        std::fprintf(stderr, "ConverterTranslation: no URL requests in this build, %s not loaded\n",
-                     URL.c_str());
-        answer(false, "");
+        URLLoad::load(URL, [DONE](URLLoad* LOAD) { DONE(LOAD->success(), LOAD->data); });
         return;
     }
-    if (URL.find("://") != std::string::npos) {
+    if (platform::URLRequest::hasScheme(URL)) {
         std::fprintf(stderr, "ConverterTranslation: only https or a local file, refused %s\n", URL.c_str());
         answer(false, "");
         return;

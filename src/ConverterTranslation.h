@@ -20,7 +20,7 @@ public:
     static const std::string ENDPOINT;
     // The folder the file is written to; empty: beside the game's own translation file.
     static std::string EMBED_FOLDER;
-    // Test hook; the default reads local files and refuses anything but https.
+    // Test hook; the default reads local files, asks URLLoad for https and refuses every other scheme.
     static Fetch FETCH;
 
     ConverterTranslation();

@@ -172,7 +172,11 @@ TEST_F(ConverterTranslationTest, FailedLoadLeavesTheFileAsItWas) {
         std::string requested;
         ConverterTranslation::FETCH = [&](const std::string& URL, ConverterTranslation::Done DONE) {
             requested = URL;
-            savedFetch(URL, std::move(DONE));
+            // The web host stays unreachable here: tests never leave the machine.
+            if (URL.starts_with("https:"))
+                platform::MainThreadQueue::instance().post([DONE] { DONE(false, ""); });
+            else
+                savedFetch(URL, std::move(DONE));
         };
         ConverterTranslation::SOURCE = c.source;
         ConverterTranslation converter;
