@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/gpu/GPUResource.h"
+#include "platform/gpu/GPUTypes.h"
+#include "utils/Signal.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace platform {
+
+// A texture without mip levels; sampler state comes from the program that reads it.
+class Texture : public GPUResource, public std::enable_shared_from_this<Texture> {
+public:
+    // After an asynchronous compressed upload, on the main thread, never inside the upload call.
+    Signal<> signalTextureReady;
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+    TextureFormat format() const { return _format; }
+    // Pixels arrived (synchronously, or when signalTextureReady fired).
+    bool uploaded() const { return _uploaded; }
+
+    // width * height RGBA8 pixels, top row first, straight alpha unless PREMULTIPLIED: they are premultiplied
+    // here, then converted to the texture's format. Only level 0 exists. Not for the compressed formats.
+    void uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL = 0, bool PREMULTIPLIED = false);
+    // The whole container (see CompressedTexture.h), whose format and size must match the texture's. A bad
+    // container is logged and answered false at once. ASYNC decodes on the GPU worker and completes through
+    // the main-thread queue with signalTextureReady; otherwise the pixels are in before the call returns.
+    bool uploadCompressed(std::span<const std::uint8_t> CONTAINER, bool ASYNC = true);
+
+protected:
+    Texture(std::shared_ptr<ContextShared> SHARED, int WIDTH, int HEIGHT, TextureFormat FORMAT)
+        : GPUResource(std::move(SHARED)), _width(WIDTH), _height(HEIGHT), _format(FORMAT) {}
+    // Premultiplied RGBA8 of the whole texture, top row first.
+    virtual void upload(const std::uint8_t* PREMULTIPLIED_RGBA) = 0;
+
+private:
+    void receive(const std::vector<std::uint8_t>& PIXELS);
+
+    int _width;
+    int _height;
+    TextureFormat _format;
+    bool _uploaded = false;
+};
+
+} // namespace platform
