@@ -235,6 +235,12 @@ TEST_F(SQLTest, OpenSequenceRefusalsAndHalts) {
          {"Error opening database: "},
          true,
          {true}},
+        {"attached key of more bytes",
+         {db("main", fresh, KEY, "create"), db("x", game, "k7m2q9x4t1w8z5r\xC3\xA9", "read"),
+          db("sl", game, std::nullopt, "read")},
+         {"Error attaching database: "},
+         true,
+         {false, true, false}},
         {"attached before main", {db("sl", game, std::nullopt, "read")}, {"*ERROR* - First"}, false, {}},
         {"second main without an id",
          {db(std::nullopt, fresh, std::nullopt, "create"), db(std::nullopt, game, std::nullopt, "read")},
@@ -256,6 +262,9 @@ TEST_F(SQLTest, OpenSequenceRefusalsAndHalts) {
         SQL sql;
         sql.openDatabases(c.databases, [&] { completed = true; });
         EXPECT_TRUE(pumpUntil(whenLogged(c.lines.back()))) << c.lines.back();
+        if (c.completes) {
+            EXPECT_TRUE(pumpUntil([&] { return completed; }));
+        }
         settle();
         for (const auto& line : c.lines)
             EXPECT_TRUE(logged(line)) << line;
