@@ -22,10 +22,13 @@ std::string ambienceNameOf(const std::string& SOUND) {
     fs::path p(SOUND);
     if (p.extension() != ".ogg") return {};
     std::string stem = p.stem().string();
-    if (stem == "night") stem = "crickets";
-    for (const std::string& name : ambienceNames())
-        if (name == stem) return name;
-    return {};
+    // The four loops, under the names a track description is likely to give them.
+    static const std::map<std::string, std::string> NAMES = {
+        {"wind", "wind"},         {"waves", "waves"},    {"sea", "waves"},
+        {"harbour", "waves"},     {"city", "city"},      {"traffic", "city"},
+        {"crickets", "crickets"}, {"night", "crickets"}, {"nightCrickets", "crickets"}};
+    auto it = NAMES.find(stem);
+    return it == NAMES.end() ? std::string() : it->second;
 }
 
 bool ambienceTargets(const std::string& DATA_XML, std::vector<AmbienceTarget>& OUT) {
