@@ -1,0 +1,339 @@
+#include "GLTestWindow.h"
+#include "debug.h"
+#include "model/Model.h"
+#include "platform/gpu/CompressedTexture.h"
+#include "platform/gpu/GLContext.h"
+#include "platform/gpu/PixelPacking.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+const char* PASS_VERTEX = "mov op va0\nmov v0 va1";
+
+// A quad over the whole back buffer; (u0, u1) across, v 0 at the top to 1 at the bottom.
+struct Quad {
+    std::shared_ptr<VertexBuffer> vertices;
+    std::shared_ptr<IndexBuffer> indices;
+
+    Quad(GPUContext& GPU, float U0 = 0, float U1 = 1) {
+        vertices = GPU.createVertexBuffer(4, 4);
+        vertices->uploadFromVector(std::vector<float>{-1, -1, U0, 1, -1, 1, U0, 0, 1, 1, U1, 0, 1, -1, U1, 1}, 0, 4);
+        indices = GPU.createIndexBuffer(6);
+        indices->uploadFromVector(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}, 0, 6);
+    }
+    void draw(GPUContext& GPU) const {
+        GPU.setVertexBufferAt(0, vertices, 0, VertexBufferFormat::FLOAT_2);
+        GPU.setVertexBufferAt(1, vertices, 2, VertexBufferFormat::FLOAT_2);
+        GPU.drawTriangles(indices, 0, 2);
+    }
+};
+
+std::shared_ptr<Program> program(GPUContext& GPU, const char* FRAGMENT, const char* VERTEX = PASS_VERTEX) {
+    auto p = GPU.createProgram();
+    EXPECT_TRUE(p->upload(VERTEX, FRAGMENT)) << p->error();
+    return p;
+}
+
+std::vector<std::uint8_t> pixelsOf(const RgbaImage& IMAGE) { return IMAGE.pixels; }
+
+void expectPixelsNear(const std::vector<std::uint8_t>& ACTUAL, const std::vector<std::uint8_t>& EXPECTED,
+                      const std::string& WHAT) {
+    ASSERT_EQ(ACTUAL.size(), EXPECTED.size()) << WHAT;
+    for (std::size_t i = 0; i < ACTUAL.size(); ++i)
+        ASSERT_NEAR(ACTUAL[i], EXPECTED[i], 1) << WHAT << " byte " << i;
+}
+
+// A BC1 block of two 565 colours (four-colour mode when C0 > C1) and its 16 two-bit indices.
+std::vector<std::uint8_t> bc1Block(std::uint16_t C0, std::uint16_t C1, std::uint32_t INDICES) {
+    return {static_cast<std::uint8_t>(C0),      static_cast<std::uint8_t>(C0 >> 8),
+            static_cast<std::uint8_t>(C1),      static_cast<std::uint8_t>(C1 >> 8),
+            static_cast<std::uint8_t>(INDICES), static_cast<std::uint8_t>(INDICES >> 8),
+            static_cast<std::uint8_t>(INDICES >> 16), static_cast<std::uint8_t>(INDICES >> 24)};
+}
+
+class LogCapture {
+public:
+    LogCapture() {
+        Model::DEBUG = true;
+        setDebugOutput([this](const std::string& LINE) { lines.push_back(LINE); });
+    }
+    ~LogCapture() {
+        resetDebug();
+        Model::resetSettings();
+    }
+    bool has(const std::string& TEXT) const {
+        for (const std::string& line : lines)
+            if (line.find("OGL") != std::string::npos && line.find(TEXT) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+// Each format samples back (nearest, texel centres) as its premultiplied, quantised pattern.
+TEST(GLContext, TextureFormatsRoundTripAPattern) {
+    GLTestWindow window(4, 4);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    Quad quad(gpu);
+    auto sampler = program(gpu, "tex oc v0 fs0 <2d,clamp,nearest>");
+    std::vector<std::uint8_t> straight;
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t a = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 17 * (i + 1));
+        straight.insert(straight.end(), {static_cast<std::uint8_t>(17 * (15 - i)), static_cast<std::uint8_t>(34 * (i % 8)),
+                                         static_cast<std::uint8_t>(i * 16), a});
+    }
+    const std::vector<std::uint8_t> premultiplied = premultiplyRgba(straight);
+    auto quantised = [&](int BITS_R, int BITS_G, int BITS_B, int BITS_A) {
+        std::vector<std::uint8_t> out(premultiplied);
+        const int bits[4] = {BITS_R, BITS_G, BITS_B, BITS_A};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            int max = (1 << bits[i % 4]) - 1;
+            out[i] = bits[i % 4] == 0 ? 255 : static_cast<std::uint8_t>(((out[i] * max + 127) / 255) * 255 / max);
+        }
+        return out;
+    };
+    // Each row: colour 0 (red), colour 1 (blue), then 2/3 and 1/3 of the way from red to blue.
+    std::vector<std::uint8_t> bc1 = bc1Block(0xF800, 0x001F, 0xE4E4E4E4);
+    std::vector<std::uint8_t> bc1Expected;
+    for (int y = 0; y < 4; ++y)
+        for (std::uint8_t r : {255, 0, 170, 85})
+            bc1Expected.insert(bc1Expected.end(), {r, 0, static_cast<std::uint8_t>(255 - r), 255});
+
+    struct Case {
+        TextureFormat format;
+        std::function<void(Texture&)> upload;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        {TextureFormat::BGRA, [&](Texture& T) { T.uploadFromPixels(straight); }, premultiplied},
+        {TextureFormat::BGRA_PACKED_4444, [&](Texture& T) { T.uploadFromPixels(straight); }, quantised(4, 4, 4, 4)},
+        {TextureFormat::BGR_PACKED_565, [&](Texture& T) { T.uploadFromPixels(straight); }, quantised(5, 6, 5, 0)},
+        {TextureFormat::BGRA,
+         [&](Texture& T) { EXPECT_TRUE(T.uploadCompressed(CompressedTexture::build(1, 2, 2, premultiplied), false)); },
+         premultiplied},
+        {TextureFormat::COMPRESSED,
+         [&](Texture& T) { EXPECT_TRUE(T.uploadCompressed(CompressedTexture::build(2, 2, 2, bc1), false)); },
+         bc1Expected},
+    };
+    for (const Case& c : cases) {
+        auto texture = gpu.createTexture(4, 4, c.format);
+        c.upload(*texture);
+        ASSERT_TRUE(texture->uploaded());
+        gpu.clear(0, 0, 0, 0);
+        gpu.setProgram(sampler);
+        gpu.setTextureAt(0, texture);
+        quad.draw(gpu);
+        expectPixelsNear(pixelsOf(gpu.readBackBuffer()), c.expected, std::string(textureFormatName(c.format)));
+    }
+}
+
+// The sampler state comes from the program's tex options: clamp holds the edge texel, repeat wraps, linear
+// blends neighbours.
+TEST(GLContext, TexOptionsBecomeSamplerState) {
+    GLTestWindow window(4, 1);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    auto texture = gpu.createTexture(2, 1, TextureFormat::BGRA);
+    texture->uploadFromPixels(std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});
+    Quad wide(gpu, -0.5f, 1.5f); // pixel centres at u = -0.25, 0.25, 0.75, 1.25
+    Quad plain(gpu);             // u = 0.125 ... 0.875
+    const std::uint8_t R[] = {255, 0, 0, 255}, G[] = {0, 255, 0, 255};
+    struct Case {
+        const char* fragment;
+        const Quad* quad;
+        std::vector<const std::uint8_t*> expected;
+    } cases[] = {
+        {"tex oc v0 fs0 <2d,clamp,nearest>", &wide, {R, R, G, G}},
+        {"tex oc v0 fs0 <2d,repeat,nearest>", &wide, {G, R, G, R}},
+        {"tex oc v0 fs0 <wrap,nearest>", &wide, {G, R, G, R}},
+    };
+    for (const Case& c : cases) {
+        gpu.setProgram(program(gpu, c.fragment));
+        gpu.setTextureAt(0, texture);
+        gpu.clear();
+        c.quad->draw(gpu);
+        RgbaImage image = gpu.readBackBuffer();
+        for (int x = 0; x < 4; ++x)
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(image.at(x, 0)[ch], c.expected[x][ch]) << c.fragment << " pixel " << x;
+    }
+    gpu.setProgram(program(gpu, "tex oc v0 fs0 <2d,clamp,linear>"));
+    gpu.setTextureAt(0, texture);
+    plain.draw(gpu);
+    RgbaImage image = gpu.readBackBuffer();
+    EXPECT_NEAR(image.at(1, 0)[0], 255 * 0.75, 1.5); // u = 0.375: a quarter of the way from red's centre to green's
+    EXPECT_NEAR(image.at(1, 0)[1], 255 * 0.25, 1.5);
+    EXPECT_EQ(image.at(0, 0)[0], 255); // at the clamped edge
+}
+
+// Constant registers belong to the context: set once, they reach every program, before and after switches,
+// and a change shows in whichever program draws next.
+TEST(GLContext, ConstantsSurviveProgramSwitches) {
+    GLTestWindow window(2, 2);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    Quad quad(gpu);
+    gpu.setProgramConstantsFromVector(ProgramType::FRAGMENT, 0, std::vector<float>{0.2f, 0.4f, 0.6f, 0.8f});
+    gpu.setProgramConstantsFromMatrix(ProgramType::VERTEX, 4, {0.1f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.7f});
+    auto fromFragment = program(gpu, "mov oc fc0");
+    auto fromVertex = program(gpu, "mov oc v0", "mov op va0\nadd v0 vc5 vc7");
+    auto pixel = [&](const std::shared_ptr<Program>& P) {
+        gpu.setProgram(P);
+        gpu.clear();
+        quad.draw(gpu);
+        RgbaImage image = gpu.readBackBuffer();
+        return std::vector<int>(image.at(1, 1), image.at(1, 1) + 4);
+    };
+    EXPECT_EQ(pixel(fromFragment), (std::vector<int>{51, 102, 153, 204}));
+    EXPECT_EQ(pixel(fromVertex), (std::vector<int>{0, 76, 0, 179})); // rows 1 and 3 of the matrix
+    gpu.setProgramConstantsFromVector(ProgramType::FRAGMENT, 0, std::vector<float>{1, 0, 0, 1});
+    EXPECT_EQ(pixel(fromVertex), (std::vector<int>{0, 76, 0, 179}));
+    EXPECT_EQ(pixel(fromFragment), (std::vector<int>{255, 0, 0, 255}));
+}
+
+// A loss turns every old handle into a logged no-op, even against the new context; the new context and its
+// handles draw; disposing old handles stays safe.
+TEST(GLContext, LossThenRecreationLeavesOldHandlesHarmless) {
+    LogCapture log;
+    GLTestWindow window(2, 2);
+    ASSERT_TRUE(window.context());
+    int created = 0;
+    window.surface->signalContextCreated.add([&] { ++created; });
+    std::shared_ptr<GPUContext> old = window.context();
+    Quad oldQuad(*old);
+    auto oldProgram = program(*old, "mov oc fc0");
+    auto oldTexture = old->createTexture(1, 1, TextureFormat::BGRA);
+
+    window.surface->loseContext();
+    EXPECT_TRUE(old->lost());
+    old->clear();
+    oldQuad.draw(*old);
+    oldQuad.vertices->uploadFromVector(std::vector<float>(16, 0), 0, 4);
+    oldTexture->uploadFromPixels(std::vector<std::uint8_t>(4, 0));
+    EXPECT_FALSE(oldProgram->upload(PASS_VERTEX, "mov oc fc0"));
+    EXPECT_TRUE(old->readBackBuffer().pixels.empty());
+    EXPECT_TRUE(log.has("drawTriangles ignored: the context was lost (generation 1)"));
+    EXPECT_TRUE(log.has("Texture.uploadFromPixels ignored: the handle belongs to a lost context"));
+
+    window.queue.drain();
+    ASSERT_EQ(created, 1);
+    std::shared_ptr<GPUContext> fresh = window.context();
+    ASSERT_NE(fresh, old);
+    EXPECT_EQ(fresh->generation(), 2u);
+    EXPECT_FALSE(fresh->lost());
+    fresh->configureBackBuffer(2, 2);
+    log.lines.clear();
+    fresh->setProgram(oldProgram);
+    fresh->setTextureAt(0, oldTexture);
+    fresh->drawTriangles(oldQuad.indices, 0, 2);
+    EXPECT_TRUE(log.has("setProgram ignored: the handle belongs to another context (generation 1, this is 2)"));
+    EXPECT_TRUE(log.has("drawTriangles ignored: the handle belongs to another context"));
+
+    Quad quad(*fresh);
+    fresh->setProgramConstantsFromVector(ProgramType::FRAGMENT, 0, std::vector<float>{0, 1, 0, 1});
+    fresh->setProgram(program(*fresh, "mov oc fc0"));
+    fresh->clear();
+    quad.draw(*fresh);
+    RgbaImage image = fresh->readBackBuffer();
+    EXPECT_EQ(std::vector<int>(image.at(0, 0), image.at(0, 0) + 4), (std::vector<int>{0, 255, 0, 255}));
+    log.lines.clear();
+    oldQuad.vertices->dispose();
+    oldTexture.reset();
+    oldProgram.reset();
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// "baseline" is OpenGL ES 3.0: the same assembly runs there as #version 300 es.
+TEST(GLContext, BaselineProfileRunsTheSamePrograms) {
+    GLTestWindow window(2, 2, {"baseline"});
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    EXPECT_EQ(gpu.profile(), "baseline");
+    EXPECT_EQ(static_cast<GLContext&>(gpu).dialect(), GLSLDialect::ES_300);
+    auto texture = gpu.createTexture(1, 1, TextureFormat::BGRA_PACKED_4444);
+    texture->uploadFromPixels(std::vector<std::uint8_t>{255, 255, 255, 136});
+    Quad quad(gpu);
+    gpu.setProgramConstantsFromVector(ProgramType::VERTEX, 0,
+                                      std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    gpu.setProgram(program(gpu, "tex ft0 v0 fs0 <2d,clamp,linear>\nmov oc ft0", "m44 op va0 vc0\nmov v0 va1"));
+    gpu.setTextureAt(0, texture);
+    gpu.clear();
+    quad.draw(gpu);
+    RgbaImage image = gpu.readBackBuffer();
+    EXPECT_EQ(std::vector<int>(image.at(1, 1), image.at(1, 1) + 4), (std::vector<int>{136, 136, 136, 136}));
+}
+
+// An asynchronous compressed upload never completes inside the call; its ready signal comes through the
+// queue, after which the texture draws.
+TEST(GLContext, CompressedUploadCompletesThroughTheQueue) {
+    GLTestWindow window(4, 4);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    auto texture = gpu.createTexture(4, 4, TextureFormat::COMPRESSED_ALPHA);
+    std::vector<std::uint8_t> block = {255, 0, 0, 0, 0, 0, 0, 0}; // alpha 255 everywhere (index 0)
+    std::vector<std::uint8_t> colour = bc1Block(0x07E0, 0x0000, 0); // green
+    block.insert(block.end(), colour.begin(), colour.end());
+    std::vector<std::uint8_t> container = CompressedTexture::build(5, 2, 2, block);
+    int ready = 0;
+    texture->signalTextureReady.add([&] { ++ready; });
+    ASSERT_TRUE(texture->uploadCompressed(container));
+    container.clear();
+    EXPECT_EQ(ready, 0);
+    EXPECT_FALSE(texture->uploaded());
+    for (int i = 0; i < 500 && !ready; ++i) {
+        window.queue.drain();
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(ready, 1);
+    EXPECT_TRUE(texture->uploaded());
+    Quad quad(gpu);
+    gpu.setProgram(program(gpu, "tex oc v0 fs0 <2d,clamp,nearest>"));
+    gpu.setTextureAt(0, texture);
+    gpu.clear();
+    quad.draw(gpu);
+    RgbaImage image = gpu.readBackBuffer();
+    EXPECT_EQ(std::vector<int>(image.at(2, 3), image.at(2, 3) + 4), (std::vector<int>{0, 255, 0, 255}));
+}
+
+// A texture that goes before its decode finishes is simply skipped; so is a bad container, at once.
+TEST(GLContext, CompressedUploadOfAGoneTextureOrBadBytes) {
+    LogCapture log;
+    GLTestWindow window(4, 4);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    auto texture = gpu.createTexture(4, 4, TextureFormat::COMPRESSED);
+    EXPECT_FALSE(texture->uploadCompressed(CompressedTexture::build(2, 3, 2, std::vector<std::uint8_t>(16))));
+    EXPECT_TRUE(log.has("a compressed container of 8 x 4 does not fit a compressed texture of 4 x 4"));
+    EXPECT_FALSE(texture->uploadCompressed(CompressedTexture::build(4, 2, 2, std::vector<std::uint8_t>(16))));
+    EXPECT_TRUE(log.has("a compressedAlpha container of 4 x 4 does not fit a compressed texture"));
+    ASSERT_TRUE(texture->uploadCompressed(CompressedTexture::build(2, 2, 2, bc1Block(0xFFFF, 0, 0))));
+    texture.reset();
+    for (int i = 0; i < 20; ++i) {
+        window.queue.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(window.queue.empty());
+}
+
+// With error checking on, a GL error is logged with the tag and the call's name.
+TEST(GLContext, ErrorCheckingLogsGLErrors) {
+    LogCapture log;
+    GLTestWindow window(2, 2);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    gpu.setErrorChecking(true);
+    gpu.setCulling(TriangleFace::FRONT_AND_BACK);
+    gpu.setCulling(TriangleFace::NONE);
+    EXPECT_TRUE(log.lines.empty());
+    gpu.configureBackBuffer(4096, 4096); // larger than the window: GL takes it, we warn
+    EXPECT_TRUE(log.has("configureBackBuffer: 4096 x 4096 is larger than the window's 2 x 2"));
+}
