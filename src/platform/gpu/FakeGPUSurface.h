@@ -1,5 +1,6 @@
 #pragma once
 // A GPU surface that makes FakeGPUContexts, for tests of context creation, loss and re-creation.
+#include "platform/Platform.h"
 #include "platform/gpu/FakeGPUContext.h"
 #include "platform/gpu/GPUSurface.h"
 
@@ -10,6 +11,14 @@ namespace platform {
 class FakeGPUSurface : public GPUSurface {
 public:
     explicit FakeGPUSurface(MainThreadQueue& QUEUE = MainThreadQueue::instance()) : GPUSurface(QUEUE) {}
+
+    // Puts a fake surface into PLATFORM's gpu slot, completing through PLATFORM's task queue.
+    static FakeGPUSurface& install(Platform& PLATFORM) {
+        auto surface = std::make_unique<FakeGPUSurface>(PLATFORM.tasks());
+        FakeGPUSurface& made = *surface;
+        PLATFORM.gpu.fill<GPUSurface>(std::move(surface));
+        return made;
+    }
     ~FakeGPUSurface() override { shutdown(); }
 
     // The profiles this fake device supports.

@@ -1,12 +1,25 @@
 #include "platform/gpu/GLSurface.h"
 
+#include "platform/DesktopRuntime.h"
+#include "platform/Platform.h"
 #include "platform/gpu/GLContext.h"
 
 #include <SDL2/SDL.h>
 
 namespace platform {
 
-GLSurface::GLSurface(SDL_Window* WINDOW, MainThreadQueue& QUEUE) : GPUSurface(QUEUE), _window(WINDOW) {}
+GLSurface::GLSurface(SDL_Window* WINDOW, MainThreadQueue& QUEUE) : GPUSurface(QUEUE), _window(WINDOW) {
+    // Keeps the GL driver loaded until the video subsystem stops, whatever windows come and go: Mesa frees
+    // its start-up allocations only by unloading, which leak checkers would otherwise report.
+    SDL_GL_LoadLibrary(nullptr);
+}
+
+GLSurface& GLSurface::install(Platform& PLATFORM, DesktopRuntime& RUNTIME) {
+    auto surface = std::make_unique<GLSurface>(RUNTIME.window(), PLATFORM.tasks());
+    GLSurface& made = *surface;
+    PLATFORM.gpu.fill<GPUSurface>(std::move(surface));
+    return made;
+}
 
 GLSurface::~GLSurface() {
     shutdown();

@@ -6,8 +6,15 @@ struct SDL_Window;
 
 namespace platform {
 
+class DesktopRuntime;
+
 class GLSurface : public GPUSurface {
 public:
+    // Puts a surface on RUNTIME's window into PLATFORM's gpu slot (completions go through PLATFORM's task
+    // queue). The runtime's window must have been made with SDL_WINDOW_OPENGL, after prepareWindowAttributes
+    // (DesktopRuntime::Options::beforeWindow).
+    static GLSurface& install(Platform& PLATFORM, DesktopRuntime& RUNTIME);
+
     explicit GLSurface(SDL_Window* WINDOW, MainThreadQueue& QUEUE = MainThreadQueue::instance());
     ~GLSurface() override;
 

@@ -1,5 +1,6 @@
 #include "platform/gpu/GPUSurface.h"
 
+#include "platform/Platform.h"
 #include "platform/gpu/GPULog.h"
 
 namespace platform {
@@ -17,6 +18,10 @@ void GPUSurface::shutdown() {
         _context->_onDispose = nullptr;
         _context->dispose(false);
     }
+}
+
+GPUSurface* GPUSurface::of(const Platform& PLATFORM) {
+    return PLATFORM.gpu.get<GPUSurface>();
 }
 
 void GPUSurface::requestContext(std::vector<std::string> PROFILES) {

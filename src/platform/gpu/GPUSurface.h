@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class Platform;
+
 class GPUSurface {
 public:
     // "baselineExtended" (OpenGL 3.3 core) and "baseline" (OpenGL ES 3.0) are the names surfaces know.
@@ -32,6 +34,10 @@ public:
     virtual ~GPUSurface();
     GPUSurface(const GPUSurface&) = delete;
     GPUSurface& operator=(const GPUSurface&) = delete;
+
+    // The surface in PLATFORM's gpu slot (put there by GLSurface::install or FakeGPUSurface::install); none
+    // when the slot is empty.
+    static GPUSurface* of(const Platform& PLATFORM);
 
     void requestContext(std::vector<std::string> PROFILES);
     // The current context; null before the first creation. After a loss, the lost one until the new one

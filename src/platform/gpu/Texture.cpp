@@ -5,6 +5,7 @@
 #include "platform/gpu/GPULog.h"
 #include "platform/gpu/GPUWorker.h"
 #include "platform/gpu/PixelPacking.h"
+#include "platform/raster/Bitmap.h"
 
 #include <string>
 
@@ -35,6 +36,17 @@ void Texture::uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL
         upload(premultiplied.data());
     }
     _uploaded = true;
+}
+
+void Texture::uploadFromBitmap(const Bitmap& BITMAP, int MIP_LEVEL) {
+    if (BITMAP.width() != _width || BITMAP.height() != _height) {
+        if (!check("Texture.uploadFromBitmap")) return;
+        gpuLog("Texture.uploadFromBitmap: a " + std::to_string(BITMAP.width()) + " x " +
+               std::to_string(BITMAP.height()) + " bitmap for a " + std::to_string(_width) + " x " +
+               std::to_string(_height) + " texture");
+        return;
+    }
+    uploadFromPixels(BITMAP.data(), MIP_LEVEL);
 }
 
 bool Texture::uploadCompressed(std::span<const std::uint8_t> CONTAINER, bool ASYNC) {

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class Bitmap;
+
 // A texture without mip levels; sampler state comes from the program that reads it.
 class Texture : public GPUResource, public std::enable_shared_from_this<Texture> {
 public:
@@ -24,6 +26,8 @@ public:
     // width * height RGBA8 pixels, top row first, straight alpha unless PREMULTIPLIED: they are premultiplied
     // here, then converted to the texture's format. Only level 0 exists. Not for the compressed formats.
     void uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL = 0, bool PREMULTIPLIED = false);
+    // The same from a bitmap (straight alpha) of the texture's size.
+    void uploadFromBitmap(const Bitmap& BITMAP, int MIP_LEVEL = 0);
     // The whole container (see CompressedTexture.h), whose format and size must match the texture's. A bad
     // container is logged and answered false at once. ASYNC decodes on the GPU worker and completes through
     // the main-thread queue with signalTextureReady; otherwise the pixels are in before the call returns.

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> with(std::vector<std::uint8_t> BYTES, std::size_t AT, 
 } // namespace
 
 TEST(CompressedTexture, HeaderAndPayloadChecks) {
-    const std::vector<std::uint8_t> good = CompressedTexture::build(2, 3, 2, std::vector<std::uint8_t>(16, 0));
+    const std::vector<std::uint8_t> good =
+        CompressedTexture::build(2, 3, 2, std::vector<std::uint8_t>(16, 0));
     std::vector<std::uint8_t> shortPayload(good.begin(), good.end() - 1);
     std::vector<std::uint8_t> longer = good;
     longer.push_back(7); // further levels are ignored
@@ -51,14 +52,16 @@ TEST(CompressedTexture, HeaderAndPayloadChecks) {
             EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error;
         }
     }
-    for (auto [code, format] : {std::pair{0, TextureFormat::BGRA}, {1, TextureFormat::BGRA}, {3, TextureFormat::COMPRESSED},
+    for (auto [code, format] : {std::pair{0, TextureFormat::BGRA},
+                                {1, TextureFormat::BGRA},
+                                {3, TextureFormat::COMPRESSED},
                                 {5, TextureFormat::COMPRESSED_ALPHA}})
         EXPECT_EQ(CompressedTexture::formatOfCode(static_cast<std::uint8_t>(code)), format);
 }
 
-// BC3: eight interpolated alphas when alpha 0 > alpha 1, six plus 0 and 255 otherwise; the colour block always
-// in four-colour mode; a 2 x 2 texture takes the top-left corner of its one block. BC1's three-colour mode
-// gives transparent black at index 3.
+// BC3: eight interpolated alphas when alpha 0 > alpha 1, six plus 0 and 255 otherwise; the colour block
+// always in four-colour mode; a 2 x 2 texture takes the top-left corner of its one block. BC1's three-colour
+// mode gives transparent black at index 3.
 TEST(CompressedTexture, DecodesBlocks) {
     auto alphaBlock = [](std::uint8_t A0, std::uint8_t A1, std::uint64_t INDICES) {
         std::vector<std::uint8_t> b = {A0, A1};
@@ -91,5 +94,6 @@ TEST(CompressedTexture, DecodesBlocks) {
     std::vector<std::uint8_t> bytes = CompressedTexture::build(2, 1, 1, threeColour);
     auto parsed = CompressedTexture::parse(bytes, error);
     ASSERT_TRUE(parsed) << error;
-    EXPECT_EQ(parsed->decode(), (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 128, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(parsed->decode(),
+              (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 128, 255, 0, 0, 0, 0}));
 }

@@ -1,8 +1,8 @@
+#include "platform/gpu/GLContext.h"
 #include "GLTestWindow.h"
 #include "debug.h"
 #include "model/Model.h"
 #include "platform/gpu/CompressedTexture.h"
-#include "platform/gpu/GLContext.h"
 #include "platform/gpu/PixelPacking.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ struct Quad {
 
     Quad(GPUContext& GPU, float U0 = 0, float U1 = 1) {
         vertices = GPU.createVertexBuffer(4, 4);
-        vertices->uploadFromVector(std::vector<float>{-1, -1, U0, 1, -1, 1, U0, 0, 1, 1, U1, 0, 1, -1, U1, 1}, 0, 4);
+        vertices->uploadFromVector(std::vector<float>{-1, -1, U0, 1, -1, 1, U0, 0, 1, 1, U1, 0, 1, -1, U1, 1},
+                                   0, 4);
         indices = GPU.createIndexBuffer(6);
         indices->uploadFromVector(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}, 0, 6);
     }
@@ -42,7 +43,9 @@ std::shared_ptr<Program> program(GPUContext& GPU, const char* FRAGMENT, const ch
     return p;
 }
 
-std::vector<std::uint8_t> pixelsOf(const RgbaImage& IMAGE) { return IMAGE.pixels; }
+std::vector<std::uint8_t> pixelsOf(const RgbaImage& IMAGE) {
+    return IMAGE.pixels;
+}
 
 void expectPixelsNear(const std::vector<std::uint8_t>& ACTUAL, const std::vector<std::uint8_t>& EXPECTED,
                       const std::string& WHAT) {
@@ -53,10 +56,14 @@ void expectPixelsNear(const std::vector<std::uint8_t>& ACTUAL, const std::vector
 
 // A BC1 block of two 565 colours (four-colour mode when C0 > C1) and its 16 two-bit indices.
 std::vector<std::uint8_t> bc1Block(std::uint16_t C0, std::uint16_t C1, std::uint32_t INDICES) {
-    return {static_cast<std::uint8_t>(C0),      static_cast<std::uint8_t>(C0 >> 8),
-            static_cast<std::uint8_t>(C1),      static_cast<std::uint8_t>(C1 >> 8),
-            static_cast<std::uint8_t>(INDICES), static_cast<std::uint8_t>(INDICES >> 8),
-            static_cast<std::uint8_t>(INDICES >> 16), static_cast<std::uint8_t>(INDICES >> 24)};
+    return {static_cast<std::uint8_t>(C0),
+            static_cast<std::uint8_t>(C0 >> 8),
+            static_cast<std::uint8_t>(C1),
+            static_cast<std::uint8_t>(C1 >> 8),
+            static_cast<std::uint8_t>(INDICES),
+            static_cast<std::uint8_t>(INDICES >> 8),
+            static_cast<std::uint8_t>(INDICES >> 16),
+            static_cast<std::uint8_t>(INDICES >> 24)};
 }
 
 class LogCapture {
@@ -89,8 +96,9 @@ TEST(GLContext, TextureFormatsRoundTripAPattern) {
     std::vector<std::uint8_t> straight;
     for (int i = 0; i < 16; ++i) {
         std::uint8_t a = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 17 * (i + 1));
-        straight.insert(straight.end(), {static_cast<std::uint8_t>(17 * (15 - i)), static_cast<std::uint8_t>(34 * (i % 8)),
-                                         static_cast<std::uint8_t>(i * 16), a});
+        straight.insert(straight.end(),
+                        {static_cast<std::uint8_t>(17 * (15 - i)), static_cast<std::uint8_t>(34 * (i % 8)),
+                         static_cast<std::uint8_t>(i * 16), a});
     }
     const std::vector<std::uint8_t> premultiplied = premultiplyRgba(straight);
     auto quantised = [&](int BITS_R, int BITS_G, int BITS_B, int BITS_A) {
@@ -98,7 +106,8 @@ TEST(GLContext, TextureFormatsRoundTripAPattern) {
         const int bits[4] = {BITS_R, BITS_G, BITS_B, BITS_A};
         for (std::size_t i = 0; i < out.size(); ++i) {
             int max = (1 << bits[i % 4]) - 1;
-            out[i] = bits[i % 4] == 0 ? 255 : static_cast<std::uint8_t>(((out[i] * max + 127) / 255) * 255 / max);
+            out[i] =
+                bits[i % 4] == 0 ? 255 : static_cast<std::uint8_t>(((out[i] * max + 127) / 255) * 255 / max);
         }
         return out;
     };
@@ -115,10 +124,14 @@ TEST(GLContext, TextureFormatsRoundTripAPattern) {
         std::vector<std::uint8_t> expected;
     } cases[] = {
         {TextureFormat::BGRA, [&](Texture& T) { T.uploadFromPixels(straight); }, premultiplied},
-        {TextureFormat::BGRA_PACKED_4444, [&](Texture& T) { T.uploadFromPixels(straight); }, quantised(4, 4, 4, 4)},
-        {TextureFormat::BGR_PACKED_565, [&](Texture& T) { T.uploadFromPixels(straight); }, quantised(5, 6, 5, 0)},
+        {TextureFormat::BGRA_PACKED_4444, [&](Texture& T) { T.uploadFromPixels(straight); },
+         quantised(4, 4, 4, 4)},
+        {TextureFormat::BGR_PACKED_565, [&](Texture& T) { T.uploadFromPixels(straight); },
+         quantised(5, 6, 5, 0)},
         {TextureFormat::BGRA,
-         [&](Texture& T) { EXPECT_TRUE(T.uploadCompressed(CompressedTexture::build(1, 2, 2, premultiplied), false)); },
+         [&](Texture& T) {
+             EXPECT_TRUE(T.uploadCompressed(CompressedTexture::build(1, 2, 2, premultiplied), false));
+         },
          premultiplied},
         {TextureFormat::COMPRESSED,
          [&](Texture& T) { EXPECT_TRUE(T.uploadCompressed(CompressedTexture::build(2, 2, 2, bc1), false)); },
@@ -132,7 +145,8 @@ TEST(GLContext, TextureFormatsRoundTripAPattern) {
         gpu.setProgram(sampler);
         gpu.setTextureAt(0, texture);
         quad.draw(gpu);
-        expectPixelsNear(pixelsOf(gpu.readBackBuffer()), c.expected, std::string(textureFormatName(c.format)));
+        expectPixelsNear(pixelsOf(gpu.readBackBuffer()), c.expected,
+                         std::string(textureFormatName(c.format)));
     }
 }
 
@@ -170,7 +184,8 @@ TEST(GLContext, TexOptionsBecomeSamplerState) {
     gpu.setTextureAt(0, texture);
     plain.draw(gpu);
     RgbaImage image = gpu.readBackBuffer();
-    EXPECT_NEAR(image.at(1, 0)[0], 255 * 0.75, 1.5); // u = 0.375: a quarter of the way from red's centre to green's
+    EXPECT_NEAR(image.at(1, 0)[0], 255 * 0.75,
+                1.5); // u = 0.375: a quarter of the way from red's centre to green's
     EXPECT_NEAR(image.at(1, 0)[1], 255 * 0.25, 1.5);
     EXPECT_EQ(image.at(0, 0)[0], 255); // at the clamped edge
 }
@@ -183,7 +198,8 @@ TEST(GLContext, ConstantsSurviveProgramSwitches) {
     GPUContext& gpu = *window.context();
     Quad quad(gpu);
     gpu.setProgramConstantsFromVector(ProgramType::FRAGMENT, 0, std::vector<float>{0.2f, 0.4f, 0.6f, 0.8f});
-    gpu.setProgramConstantsFromMatrix(ProgramType::VERTEX, 4, {0.1f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.7f});
+    gpu.setProgramConstantsFromMatrix(ProgramType::VERTEX, 4,
+                                      {0.1f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.7f});
     auto fromFragment = program(gpu, "mov oc fc0");
     auto fromVertex = program(gpu, "mov oc v0", "mov op va0\nadd v0 vc5 vc7");
     auto pixel = [&](const std::shared_ptr<Program>& P) {
@@ -235,7 +251,8 @@ TEST(GLContext, LossThenRecreationLeavesOldHandlesHarmless) {
     fresh->setProgram(oldProgram);
     fresh->setTextureAt(0, oldTexture);
     fresh->drawTriangles(oldQuad.indices, 0, 2);
-    EXPECT_TRUE(log.has("setProgram ignored: the handle belongs to another context (generation 1, this is 2)"));
+    EXPECT_TRUE(
+        log.has("setProgram ignored: the handle belongs to another context (generation 1, this is 2)"));
     EXPECT_TRUE(log.has("drawTriangles ignored: the handle belongs to another context"));
 
     Quad quad(*fresh);
@@ -264,7 +281,8 @@ TEST(GLContext, BaselineProfileRunsTheSamePrograms) {
     Quad quad(gpu);
     gpu.setProgramConstantsFromVector(ProgramType::VERTEX, 0,
                                       std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    gpu.setProgram(program(gpu, "tex ft0 v0 fs0 <2d,clamp,linear>\nmov oc ft0", "m44 op va0 vc0\nmov v0 va1"));
+    gpu.setProgram(
+        program(gpu, "tex ft0 v0 fs0 <2d,clamp,linear>\nmov oc ft0", "m44 op va0 vc0\nmov v0 va1"));
     gpu.setTextureAt(0, texture);
     gpu.clear();
     quad.draw(gpu);
@@ -279,7 +297,7 @@ TEST(GLContext, CompressedUploadCompletesThroughTheQueue) {
     ASSERT_TRUE(window.context());
     GPUContext& gpu = *window.context();
     auto texture = gpu.createTexture(4, 4, TextureFormat::COMPRESSED_ALPHA);
-    std::vector<std::uint8_t> block = {255, 0, 0, 0, 0, 0, 0, 0}; // alpha 255 everywhere (index 0)
+    std::vector<std::uint8_t> block = {255, 0, 0, 0, 0, 0, 0, 0};   // alpha 255 everywhere (index 0)
     std::vector<std::uint8_t> colour = bc1Block(0x07E0, 0x0000, 0); // green
     block.insert(block.end(), colour.begin(), colour.end());
     std::vector<std::uint8_t> container = CompressedTexture::build(5, 2, 2, block);

@@ -1,0 +1,6 @@
+// Allocations the leak checker must not count: SDL keeps a small driver record when its video subsystem
+// stops while the GL driver is still loaded (GLSurface keeps it loaded so that Mesa's own start-up
+// allocations stay reachable).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2-2.0.so\n";
+}
