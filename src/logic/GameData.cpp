@@ -1,0 +1,178 @@
+#include "logic/GameData.h"
+
+#include "debug.h"
+#include "platform/Folders.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/Platform.h"
+#include "utils/NumberText.h"
+#include "utils/UtilsString.h"
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+Signal<> GameData::signalUpdate;
+
+namespace {
+
+std::vector<SimCarData> records;
+std::set<int> reportedIds;
+// Bumped by reset(), so a load still on its way when a test resets is dropped.
+int generation = 0;
+bool pending = false;
+
+// The row each field comes from; rows 9 to 11 are not loaded.
+struct Row {
+    int index;
+    double SimCarData::*field;
+};
+constexpr Row ROWS[] = {
+    {0, &SimCarData::densityHead},     {1, &SimCarData::densityTail},     {2, &SimCarData::dampingHead},
+    {3, &SimCarData::dampingTail},     {4, &SimCarData::dampingTailUp},   {5, &SimCarData::powerLow},
+    {6, &SimCarData::powerHigh},       {7, &SimCarData::highPowerSpeed},  {8, &SimCarData::angleOff},
+    {12, &SimCarData::boostUp},        {13, &SimCarData::boostDown},      {14, &SimCarData::boostBoost},
+    {15, &SimCarData::espAngle},       {16, &SimCarData::espAngleOff},    {17, &SimCarData::espDamp},
+    {18, &SimCarData::espPowerFactor}, {19, &SimCarData::espRestitution},
+};
+
+std::vector<std::string> splitAt(const std::string& TEXT, char SEPARATOR) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = TEXT.find(SEPARATOR, start);
+        parts.push_back(TEXT.substr(start, at == std::string::npos ? at : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// STAND-IN until the URL load lands: reads the file of the application folder and answers on a later
+// turn of the main-thread queue, as the URL load will.
+void requestText(const std::string& URL, std::function<void(bool, std::string)> DONE) {
+    std::optional<std::filesystem::path> file;
+    if (platform::Platform* p = platform::Platform::instance())
+        file = platform::Folders::join(p->folders().application, URL);
+    else
+        file = std::filesystem::path(URL);
+    bool ok = false;
+    std::string text;
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        if (in) {
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            text = buffer.str();
+            ok = true;
+        }
+    }
+    platform::MainThreadQueue::instance().post(
+        [DONE = std::move(DONE), ok, text = std::move(text)]() mutable { DONE(ok, std::move(text)); });
+}
+
+} // namespace
+
+bool GameData::parse(const std::string& TEXT, std::vector<SimCarData>& RECORDS, int* PROBLEMS) {
+    RECORDS.clear();
+    int problems = 0;
+    struct Report {
+        int& count;
+        int* out;
+        ~Report() {
+            if (out) *out = count;
+        }
+    } report{problems, PROBLEMS};
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::string> lines = splitAt(TEXT, '\n');
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i][0] == '#') rows.push_back(splitAt(lines[i], ','));
+    if (rows.empty()) {
+        debug("GameData.parse(): the tuning table has no value rows");
+        return false;
+    }
+    const size_t cars = rows[0].size() - 1;
+    if (cars == 0) {
+        debug("GameData.parse(): the tuning table's first value row has no cars");
+        return false;
+    }
+    RECORDS.assign(cars, SimCarData{});
+    for (const Row& row : ROWS) {
+        if (row.index >= static_cast<int>(rows.size())) {
+            debug("GameData.parse(): the tuning table has no value row " + std::to_string(row.index) +
+                  "; every car keeps its default");
+            ++problems;
+            continue;
+        }
+        const std::vector<std::string>& cells = rows[row.index];
+        for (size_t car = 0; car < cars; ++car) {
+            const std::string label = UtilsString::trimWhitespaces(cells[0]);
+            if (car + 1 >= cells.size()) {
+                debug("GameData.parse(): row \"" + label + "\" has no value for car " + std::to_string(car) +
+                      "; it keeps its default");
+                ++problems;
+                continue;
+            }
+            const std::string cell = UtilsString::trimWhitespaces(cells[car + 1]);
+            const double value = textToNumber(cell);
+            if (!std::isfinite(value)) {
+                debug("GameData.parse(): row \"" + label + "\", car " + std::to_string(car) + ": \"" + cell +
+                      "\" is not a number; it keeps its default");
+                ++problems;
+                continue;
+            }
+            RECORDS[car].*row.field = value;
+        }
+    }
+    return true;
+}
+
+void GameData::loadData(const std::string& URL, std::function<void()> CALLBACK) {
+    if (pending) debug("GameData.loadData(): a load is already on its way; this one follows it");
+    pending = true;
+    const int mine = generation;
+    requestText(URL, [URL, mine, CALLBACK = std::move(CALLBACK)](bool SUCCESS, std::string TEXT) {
+        if (mine != generation) return;
+        if (!SUCCESS) debug("GameData.loadData(): could not load \"" + URL + "\"");
+        onLoaded(SUCCESS, TEXT, CALLBACK);
+    });
+}
+
+void GameData::onLoaded(bool SUCCESS, const std::string& TEXT, const std::function<void()>& CALLBACK) {
+    pending = false;
+    std::vector<SimCarData> parsed;
+    if (SUCCESS && parse(TEXT, parsed))
+        records = std::move(parsed);
+    else
+        debug("GameData.loadData(): the tuning records stay as they were (" + std::to_string(records.size()) +
+              " cars)");
+    reportedIds.clear();
+    if (CALLBACK) CALLBACK();
+    signalUpdate.dispatch();
+}
+
+void GameData::setData(std::vector<SimCarData> RECORDS) {
+    records = std::move(RECORDS);
+    reportedIds.clear();
+    signalUpdate.dispatch();
+}
+
+const SimCarData& GameData::getData(int CAR) {
+    if (CAR >= 0 && CAR < static_cast<int>(records.size())) return records[CAR];
+    static const SimCarData defaults;
+    if (reportedIds.insert(CAR).second)
+        debug("GameData.getData(): the tuning table has no car " + std::to_string(CAR) +
+              "; it drives with the defaults");
+    return defaults;
+}
+
+int GameData::numCars() {
+    return static_cast<int>(records.size());
+}
+
+void GameData::reset() {
+    records.clear();
+    reportedIds.clear();
+    signalUpdate.removeAll();
+    pending = false;
+    ++generation;
+}
