@@ -500,9 +500,18 @@ void GLContext::doConfigureBackBuffer(int WIDTH, int HEIGHT, int, bool) {
         gpuLog("configureBackBuffer: " + std::to_string(WIDTH) + " x " + std::to_string(HEIGHT) +
                " is larger than the window's " + std::to_string(drawableWidth) + " x " +
                std::to_string(drawableHeight));
-    // The back buffer is the window's top-left corner; GL counts rows from the bottom.
-    _core->gl.Viewport(0, drawableHeight - HEIGHT, WIDTH, HEIGHT);
+    _drawableHeight = -1;
+    placeViewport();
     _core->check("configureBackBuffer");
+}
+
+void GLContext::placeViewport() {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(_core->window, &drawableWidth, &drawableHeight);
+    if (drawableHeight == _drawableHeight) return;
+    _drawableHeight = drawableHeight;
+    // The back buffer is the window's top-left corner; GL counts rows from the bottom.
+    _core->gl.Viewport(0, drawableHeight - _backBufferHeight, _backBufferWidth, _backBufferHeight);
 }
 
 void GLContext::doSetCulling(TriangleFace FACE) {
@@ -535,6 +544,7 @@ void GLContext::doSetDepthTest(bool DEPTH_MASK, CompareMode PASS) {
 void GLContext::doClear(float R, float G, float B, float A, float, unsigned STENCIL, unsigned MASK) {
     _core->bind();
     const GLFunctions& gl = _core->gl;
+    if (_backBufferWidth > 0) placeViewport();
     gl.ClearColor(R, G, B, A);
     gl.ClearStencil(static_cast<GLint>(STENCIL));
     GLbitfield bits = 0;

@@ -53,10 +53,13 @@ protected:
 
 private:
     void flushConstants();
+    // Keeps the back buffer at the window's top-left corner when the window's height changes.
+    void placeViewport();
 
     std::shared_ptr<GLCore> _core;
     Dirty _vertexDirty;
     Dirty _fragmentDirty;
+    int _drawableHeight = -1;
 };
 
 } // namespace platform
