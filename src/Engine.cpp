@@ -1,6 +1,7 @@
 // STAND-IN until the engine lands (see Engine.h).
 #include "Engine.h"
 
+double Engine::SCALE = 1;
 std::string Engine::ASSETS_ROOT = "1x/";
 std::string Engine::PLATFORM = "ios";
 bool Engine::QUALITY_WEATHER = false;

@@ -1,6 +1,7 @@
 #pragma once
 // STAND-IN until the engine lands: only the statics and the model reference that the track, car and road
-// records read. The engine's own issue replaces this file (and Engine.cpp) with the real class.
+// records read, and SCALE for the atlases. The engine's own issue replaces this file (and Engine.cpp) with
+// the real class.
 #include <string>
 
 class Model;
@@ -11,6 +12,8 @@ public:
     static std::string ASSETS_ROOT;
     // "win" (desktop build), "ios" or "android".
     static std::string PLATFORM;
+    // Asset scale of the chosen asset folder: 0.5, 1 or 2; design sizes are multiplied by it.
+    static double SCALE;
     // Weather effects on (quality level).
     static bool QUALITY_WEATHER;
 
