@@ -74,6 +74,28 @@ bool editorIdFor(const std::string& WORD, int W, std::string& ID, bool& MIRROR) 
 
 } // namespace
 
+std::vector<std::pair<int, int>> LayoutPlacer::footprintOf(const std::string& TYPE, int X, int Y,
+                                                           int DIRECTION, int EXIT) {
+    std::vector<std::pair<int, int>> cells;
+    const int n = Tile::cellsOf(TYPE);
+    const int w = DIRECTION, e = EXIT;
+    if (Tile::isCurve(TYPE)) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                cells.push_back({X + STEP_X[w] * i + STEP_X[e] * j, Y + STEP_Y[w] * i + STEP_Y[e] * j});
+    } else {
+        for (int i = 0; i < n; ++i)
+            cells.push_back({X + STEP_X[w] * i, Y + STEP_Y[w] * i});
+    }
+    return cells;
+}
+
+std::pair<int, int> LayoutPlacer::ownCellOf(const std::vector<std::pair<int, int>>& FOOTPRINT) {
+    return *std::max_element(FOOTPRINT.begin(), FOOTPRINT.end(), [](const auto& A, const auto& B) {
+        return A.first + A.second < B.first + B.second;
+    });
+}
+
 bool LayoutPlacer::splitWords(const std::string& TEXT, std::vector<std::string>& WORDS, std::string& ERROR) {
     WORDS.clear();
     size_t i = 0;
@@ -120,21 +142,8 @@ bool LayoutPlacer::resolve(const std::vector<std::string>& WORDS, int START_DIRE
         p.y = tile.y;
         p.z = previous.output->z;
         p.zEnd = tile.z;
-        const int n = Tile::cellsOf(tile.id);
-        const int w = p.direction, e = static_cast<int>(tile.output->w);
-        if (Tile::isCurve(tile.id)) {
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j)
-                    p.footprint.push_back(
-                        {p.x + STEP_X[w] * i + STEP_X[e] * j, p.y + STEP_Y[w] * i + STEP_Y[e] * j});
-        } else {
-            for (int i = 0; i < n; ++i)
-                p.footprint.push_back({p.x + STEP_X[w] * i, p.y + STEP_Y[w] * i});
-        }
-        p.ownCell =
-            *std::max_element(p.footprint.begin(), p.footprint.end(), [](const auto& A, const auto& B) {
-                return A.first + A.second < B.first + B.second;
-            });
+        p.footprint = footprintOf(tile.id, p.x, p.y, p.direction, static_cast<int>(tile.output->w));
+        p.ownCell = ownCellOf(p.footprint);
         previous.output->set(tile.output->x, tile.output->y, tile.output->z, tile.output->w);
         OUT.push_back(std::move(p));
     }

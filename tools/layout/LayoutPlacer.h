@@ -27,6 +27,13 @@ struct PlacedPiece {
 
 class LayoutPlacer {
 public:
+    // Track-plane cells a piece of TYPE covers when it begins at (X, Y) entered in DIRECTION and leaves in
+    // EXIT.
+    static std::vector<std::pair<int, int>> footprintOf(const std::string& TYPE, int X, int Y, int DIRECTION,
+                                                        int EXIT);
+    // The footprint cell lowest on screen (largest x + y): the editor cell of the piece.
+    static std::pair<int, int> ownCellOf(const std::vector<std::pair<int, int>>& FOOTPRINT);
+
     static bool splitWords(const std::string& TEXT, std::vector<std::string>& WORDS, std::string& ERROR);
     // Walks the chain from cell (0, 0), height 0, START_DIRECTION; picks each word's editor id.
     static bool resolve(const std::vector<std::string>& WORDS, int START_DIRECTION,
