@@ -35,9 +35,10 @@ int checkLayouts(const std::vector<std::string>& ARGS) {
     std::set<std::string> used;
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
-        nlohmann::json layout = nlohmann::json::parse(in, nullptr, false);
+        const bool readable = in.is_open();
+        nlohmann::json layout = readable ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
         std::vector<std::string> failures;
-        if (!in && layout.is_discarded())
+        if (!readable)
             failures.push_back("cannot be read");
         else if (layout.is_discarded())
             failures.push_back("is not JSON");

@@ -57,7 +57,7 @@ bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENT
             if (track == object.end() || track->is_null()) continue;
             if (track->is_number()) {
                 const double place = track->get<double>();
-                if (place != 0) ENTRIES.push_back({object, place});
+                if (place != 0) ENTRIES.push_back({object, place, i, k});
                 continue;
             }
             if (!track->is_string())
@@ -79,9 +79,9 @@ bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENT
                     for (const char* key : {"id", "tx", "ty", "x", "y", "px", "py", "f"})
                         if (object.contains(key)) copy[key] = object[key];
                     copy["track"] = trim(part);
-                    ENTRIES.push_back({copy, place});
+                    ENTRIES.push_back({copy, place, i, k});
                 } else {
-                    ENTRIES.push_back({object, place});
+                    ENTRIES.push_back({object, place, i, k});
                 }
                 if (comma == std::string::npos) break;
                 start = comma + 1;

@@ -24,6 +24,9 @@ public:
     struct Entry {
         nlohmann::json object;
         double place;
+        // The editor object it comes from: its cell and its index in the cell (the places of one split object
+        // share both).
+        size_t cell = 0, index = 0;
     };
     static bool roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENTRIES, std::string& ERROR);
     // Start direction (0..3) from the first two entries.

@@ -180,10 +180,12 @@ std::vector<std::string> LayoutChecker::check(const nlohmann::json& LAYOUT) {
             const auto key = std::make_tuple(footprint[c].first, footprint[c].second,
                                              static_cast<int>(std::floor(z / 80)));
             auto [it, fresh] = occupied.emplace(key, k);
-            const Tile& other = *tiles[it->second];
-            if (!fresh && (other.pX != t.pX || other.pY != t.pY))
-                fail(pieceName(k, t) + " overlaps " + pieceName(it->second, other) + " in cell (" +
-                     std::to_string(footprint[c].first) + ", " + std::to_string(footprint[c].second) + ")");
+            const auto& a = entries[it->second];
+            const bool sameObject = a.cell == entries[k].cell && a.index == entries[k].index;
+            if (!fresh && !sameObject)
+                fail(pieceName(k, t) + " overlaps " + pieceName(it->second, *tiles[it->second]) +
+                     " in cell (" + std::to_string(footprint[c].first) + ", " +
+                     std::to_string(footprint[c].second) + ")");
         }
     }
     if (changes % 2 == 0)
