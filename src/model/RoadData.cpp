@@ -4,6 +4,7 @@
 #include "debug.h"
 #include "model/Model.h"
 #include "model/PackData.h"
+#include "platform/Folders.h"
 
 RoadData::RoadData(int ID, int PACK_REF, const std::string& URL_IMAGE, const std::string& URL_XML)
     : id(ID), packRef(PACK_REF), fileImage(packFile(PACK_REF, URL_IMAGE, true)),
@@ -28,5 +29,6 @@ std::filesystem::path RoadData::packFile(int PACK_REF, const std::string& NAME, 
         debug("Records: no pack " + std::to_string(PACK_REF) + " for " + NAME);
         return name;
     }
-    return pack->packRoot / name;
+    // The name comes from the game data: it may not leave the pack's folder (the join logs a refusal).
+    return platform::Folders::join(pack->packRoot, name).value_or(std::filesystem::path());
 }

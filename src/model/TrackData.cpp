@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "model/PackData.h"
 #include "model/RoadData.h"
+#include "platform/Platform.h"
 #include "translations/Translation.h"
 
 #include <cctype>
@@ -43,8 +44,13 @@ TrackData::TrackData(int ID, std::optional<std::string> GC_ID, const std::string
     : id(ID), gameCenterId(std::move(GC_ID)), laps(LAPS), selectorTexture(SELECTOR_TEX), pack(PACK),
       atlasPack(ATLAS_PACK), car(CAR), road(ROAD), soundLoop(std::move(SOUND_URL)),
       showPressIndicator(ID >= 0 && ID <= 2) {
-    if (!URL_BACKGROUND.empty())
-        fileBackground = Engine::ASSETS_ROOT + RoadData::platformNamed(URL_BACKGROUND);
+    if (!URL_BACKGROUND.empty()) {
+        const std::string name = Engine::ASSETS_ROOT + RoadData::platformNamed(URL_BACKGROUND);
+        // A file of the application folder; without a platform (tools, some tests) the name relative to it.
+        const platform::Platform* host = platform::Platform::instance();
+        auto file = host ? platform::Folders::join(host->folders().application, name) : std::nullopt;
+        fileBackground = file ? *file : std::filesystem::path(name);
+    }
     size_t start = 0;
     for (;;) {
         const size_t bar = TYPE.find('|', start);

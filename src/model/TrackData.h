@@ -28,7 +28,7 @@ public:
     CarData* car;
     RoadData* road;
     std::optional<std::string> soundLoop;
-    // Relative to the application folder; none when the track has no background picture.
+    // In the application folder; none when the track has no background picture.
     std::optional<std::filesystem::path> fileBackground;
     std::optional<std::string> data;
     // Cumulative milliseconds per lap; the last entry is the target's total time.

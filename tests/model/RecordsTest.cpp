@@ -4,6 +4,8 @@
 #include "model/PackData.h"
 #include "model/RoadData.h"
 #include "model/TrackData.h"
+#include "platform/FakeRuntime.h"
+#include "platform/Platform.h"
 #include "utils/UtilsColor.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,14 @@ TEST_F(Records, TrackFlagsAndFiles) {
     TrackData back(7, "lb", "", 2, "", "", "backs/flat#.png", std::string("ambience/wind.ogg"), nullptr,
                    nullptr, nullptr, nullptr);
     EXPECT_EQ(*back.fileBackground, "1x/backs/flatandroid.png");
+    {
+        platform::Folders folders;
+        folders.application = "/app";
+        platform::Platform host(std::make_unique<platform::FakeRuntime>(), folders);
+        TrackData inApp(8, std::nullopt, "", 2, "", "", "backs/flat#.png", std::nullopt, nullptr, nullptr,
+                        nullptr, nullptr);
+        EXPECT_EQ(*inApp.fileBackground, "/app/1x/backs/flatandroid.png");
+    }
     t.firstStart = true;
     t.clearFirstStart();
     EXPECT_FALSE(t.firstStart);
