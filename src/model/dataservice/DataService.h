@@ -1,0 +1,56 @@
+#pragma once
+// The game's two databases on the one SQL connection: the player's encrypted user database "records.db" as
+// "main" and the shipped game database "database.db" attached read-only as "sl". Makes the user tables,
+// adds the ghost column older user databases lack, then reports ready. A failure stops there for good: no
+// retry, no file deleted or made anew.
+#include "utils/Signal.h"
+#include "utils/sql/SQL.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DataService {
+public:
+    static const std::string USER_DATABASE;
+    static const std::string GAME_DATABASE;
+
+    // Starts opening at once; the rest completes on the main-thread queue. ON_INITED, when given, is added
+    // once to signalInited.
+    explicit DataService(std::function<void()> ON_INITED = nullptr);
+    ~DataService();
+    DataService(const DataService&) = delete;
+    DataService& operator=(const DataService&) = delete;
+
+    // The user tables are ready; dispatched once, just before signalInited.
+    Signal<> signalSQLInited;
+    // Ready for queries; dispatched once.
+    Signal<> signalInited;
+
+    // Runs a statement or a batch on the connection. A failed statement gives null; without an open
+    // connection the SQL layer logs it and never calls back.
+    void sqlQuery(const std::shared_ptr<SQLQuery>& QUERY, SQLQuery::Callback CALLBACK = nullptr);
+    void sqlQuery(const std::shared_ptr<SQLQueryQueue>& QUERY, SQLQueryQueue::Callback CALLBACK = nullptr);
+
+    // Closes the connection (statements already handed to it still finish) and drops every listener.
+    void destroy();
+
+    bool inited() const { return _inited; }
+    // The game database file in use (the cached copy on "ios").
+    const std::filesystem::path& gameDatabaseFile() const { return _gameFile; }
+
+private:
+    void start();
+    std::filesystem::path chooseGameDatabase(const std::filesystem::path& APPLICATION,
+                                             const std::filesystem::path& CACHE);
+    void onOpened();
+    void onTablesMade(const SQLResultList& RESULTS);
+    void ready();
+
+    std::unique_ptr<SQL> _sql;
+    std::filesystem::path _gameFile;
+    bool _inited = false;
+    bool _destroyed = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};

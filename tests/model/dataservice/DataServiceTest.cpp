@@ -1,0 +1,256 @@
+#include "model/dataservice/DataService.h"
+
+#include "Engine.h"
+#include "platform/FakeRuntime.h"
+#include "platform/Platform.h"
+#include "support/AsyncFixture.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+class DataServiceTest : public AsyncFixture {
+protected:
+    void SetUp() override {
+        AsyncFixture::SetUp();
+        platformName = Engine::PLATFORM;
+        Engine::PLATFORM = "win";
+        folders.application = dir / "app";
+        folders.storage = dir / "storage";
+        folders.cache = dir / "cache";
+        std::filesystem::create_directories(folders.application);
+        makeGameDatabase(folders.application / "database.db");
+        platform = std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
+    }
+    void TearDown() override {
+        platform.reset();
+        Engine::PLATFORM = platformName;
+        AsyncFixture::TearDown();
+    }
+
+    // The shipped game database is a plain file.
+    static void makeGameDatabase(const std::filesystem::path& FILE) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(FILE.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE cars (ID INTEGER PRIMARY KEY); INSERT INTO cars VALUES (7);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    // A user database left by an earlier version (or another build), made through the SQL layer itself.
+    void makeUserDatabase(const std::vector<std::string>& STATEMENTS,
+                          const std::string& KEY = SKIDLOOP_DB_KEY) {
+        std::filesystem::create_directories(folders.storage);
+        SQL sql;
+        bool opened = false;
+        sql.openDatabases({std::make_shared<SQLDatabase>("main", records(), KEY, "create")},
+                          [&] { opened = true; });
+        ASSERT_TRUE(pumpUntil([&] { return opened; }));
+        for (const auto& text : STATEMENTS)
+            ASSERT_TRUE(run(sql, text)) << text;
+        sql.destroy();
+    }
+
+    SQLResultPtr run(SQL& SQL_, const std::string& TEXT) {
+        bool done = false;
+        SQLResultPtr out;
+        SQL_.query(std::make_shared<SQLQuery>(TEXT), [&](const SQLResultPtr& R) {
+            out = R;
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; })) << TEXT;
+        return out;
+    }
+
+    SQLResultPtr run(DataService& SERVICE, const std::string& TEXT) {
+        bool done = false;
+        SQLResultPtr out;
+        SERVICE.sqlQuery(std::make_shared<SQLQuery>(TEXT), [&](const SQLResultPtr& R) {
+            out = R;
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done; })) << TEXT;
+        return out;
+    }
+
+    // Starts a service and waits until it is ready; the order its two signals came in goes to EVENTS.
+    std::unique_ptr<DataService> startReady() {
+        auto service = std::make_unique<DataService>([this] { events.push_back("onInited"); });
+        service->signalSQLInited.add([this] { events.push_back("sqlInited"); });
+        service->signalInited.add([this] { events.push_back("inited"); });
+        EXPECT_TRUE(pumpUntil([&] { return service->inited(); }));
+        return service;
+    }
+
+    std::string column(DataService& SERVICE, const std::string& TEXT) {
+        auto result = run(SERVICE, TEXT);
+        if (!result) return "<failed>";
+        std::string out;
+        for (const auto& row : result->data)
+            for (const auto& [name, value] : row)
+                out += (out.empty() ? "" : ",") + (value.isNull() ? std::string("NULL") : value.asText());
+        return out;
+    }
+
+    std::filesystem::path records() const { return folders.storage / "records.db"; }
+
+    platform::Folders folders;
+    std::unique_ptr<platform::Platform> platform;
+    std::string platformName;
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+// First start: an encrypted records.db with the three tables and the index; the game database readable
+// and read-only; the tables ready before the service says so. A second start changes nothing.
+TEST_F(DataServiceTest, FirstStartMakesEncryptedUserTablesBesideReadOnlyGameDatabase) {
+    const std::string gameBytes = readFile(folders.application / "database.db");
+    {
+        auto service = startReady();
+        EXPECT_EQ(events, (std::vector<std::string>{"sqlInited", "onInited", "inited"}));
+        EXPECT_EQ(column(*service, "SELECT name FROM main.sqlite_master ORDER BY name"),
+                  "raced,recordTrophies,records,social");
+        EXPECT_EQ(column(*service, "SELECT ID FROM sl.cars"), "7");
+        EXPECT_EQ(run(*service, "INSERT INTO sl.cars VALUES (8)"), nullptr);
+        EXPECT_TRUE(logged("readonly"));
+        ASSERT_TRUE(run(*service, "INSERT INTO main.records (TRACK_ID, TIME, LAPTIMES, GHOST) VALUES "
+                                  "(3, 900, '300,600,900', '1,5,9')"));
+    }
+    EXPECT_NE(readFile(records()).substr(0, 15), "SQLite format 3");
+    EXPECT_EQ(readFile(records()).find("300,600,900"), std::string::npos);
+    EXPECT_EQ(readFile(folders.application / "database.db"), gameBytes);
+
+    log.clear();
+    auto again = startReady();
+    EXPECT_EQ(column(*again, "SELECT TRACK_ID || ':' || TIME || ':' || LAPTIMES || ':' || TROPHIES || ':' || "
+                             "GHOST AS R FROM main.records"),
+              "3:900:300,600,900:0:1,5,9");
+    EXPECT_FALSE(logged("GHOST column added"));
+    EXPECT_FALSE(logged("SQL ERROR"));
+}
+
+// A records table from before ghosts gets the column and keeps every row.
+TEST_F(DataServiceTest, OldRecordsTableGainsGhostColumnAndKeepsRows) {
+    makeUserDatabase(
+        {"CREATE TABLE records ( TRACK_ID INTEGER PRIMARY KEY, TIME INTEGER, LAPTIMES TEXT, "
+         "TROPHIES INTEGER DEFAULT 0, DATE DATETIME DEFAULT CURRENT_TIMESTAMP )",
+         "INSERT INTO records (TRACK_ID, TIME, LAPTIMES, TROPHIES) VALUES (0, 2000, '1000,2000', 2)",
+         "INSERT INTO records (TRACK_ID, TIME, LAPTIMES, TROPHIES) VALUES (101, 3000, '3000', 1)"});
+    auto service = startReady();
+    EXPECT_TRUE(logged("GHOST column added to main.records"));
+    EXPECT_EQ(column(*service,
+                     "SELECT TRACK_ID || ':' || TIME || ':' || LAPTIMES || ':' || TROPHIES || ':' || "
+                     "IFNULL(GHOST, 'none') AS R FROM main.records ORDER BY TRACK_ID"),
+              "0:2000:1000,2000:2:none,101:3000:3000:1:none");
+}
+
+// Failures stop start-up for good with the step's log line; nothing is made anew. A user database
+// written with another key is also left byte for byte as it was.
+TEST_F(DataServiceTest, FailuresStopStartUpWithTheirLogLine) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> userDatabase;
+        std::string key;
+        std::vector<std::string> logLines;
+        bool bytesKept;
+    };
+    const std::vector<Case> cases = {
+        {"another key",
+         {"CREATE TABLE records (TRACK_ID INTEGER PRIMARY KEY)"},
+         "a1b2c3d4e5f6g7h8",
+         {"SQL ERROR", "*ERROR* - First, you have to open 'main' database"},
+         true},
+        // An index already holds the name of a table to make.
+        {"table statement fails",
+         {"CREATE TABLE x (A INTEGER)", "CREATE INDEX raced ON x(A)"},
+         SKIDLOOP_DB_KEY,
+         {"SQLOpen failed"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(records());
+        makeUserDatabase(c.userDatabase, c.key);
+        const std::string before = readFile(records());
+        log.clear();
+        bool inited = false;
+        {
+            DataService service([&] { inited = true; });
+            ASSERT_TRUE(pumpUntil(whenLogged(c.logLines.back()))) << ::testing::PrintToString(log);
+            settle();
+            for (const auto& line : c.logLines)
+                EXPECT_TRUE(logged(line)) << line;
+            EXPECT_FALSE(inited);
+            EXPECT_FALSE(service.inited());
+        }
+        if (c.bytesKept) {
+            EXPECT_EQ(readFile(records()), before);
+        }
+    }
+}
+
+// Without a game database the user side still starts; the model's loading then fails on its own.
+TEST_F(DataServiceTest, MissingGameDatabaseStillReportsReady) {
+    std::filesystem::remove(folders.application / "database.db");
+    auto service = startReady();
+    EXPECT_TRUE(logged("SQL ERROR"));
+    EXPECT_FALSE(std::filesystem::exists(folders.application / "database.db"));
+    EXPECT_EQ(run(*service, "SELECT * FROM sl.cars"), nullptr);
+    EXPECT_NE(run(*service, "SELECT * FROM main.records"), nullptr);
+}
+
+// On "ios" the game database is a copy in the cache folder, renewed only when the shipped file's time
+// differs from the copy's.
+TEST_F(DataServiceTest, IosUsesCachedCopyRenewedWhenShippedFileChanges) {
+    Engine::PLATFORM = "ios";
+    const auto copy = folders.cache / "database.db";
+    struct Step {
+        std::string name;
+        std::function<void()> before;
+        bool copied;
+    };
+    const std::vector<Step> steps = {
+        {"first start", [] {}, true},
+        {"unchanged", [] {}, false},
+        {"update with another time",
+         [&] {
+             makeGameDatabase(dir / "new.db");
+             std::filesystem::rename(dir / "new.db", folders.application / "database.db");
+             std::filesystem::last_write_time(folders.application / "database.db",
+                                              std::filesystem::last_write_time(copy) +
+                                                  std::chrono::seconds(5));
+         },
+         true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        log.clear();
+        auto service = startReady();
+        EXPECT_EQ(logged("Overwriting DATABASE FILE"), step.copied);
+        EXPECT_EQ(service->gameDatabaseFile(), copy);
+        EXPECT_EQ(readFile(copy), readFile(folders.application / "database.db"));
+        EXPECT_EQ(column(*service, "SELECT ID FROM sl.cars"), "7");
+    }
+}
+
+// After destroy nothing more is reported and no statement runs.
+TEST_F(DataServiceTest, DestroyDropsListenersAndConnection) {
+    bool inited = false;
+    DataService service([&] { inited = true; });
+    service.destroy();
+    settle();
+    EXPECT_FALSE(inited);
+    bool called = false;
+    service.sqlQuery(std::make_shared<SQLQuery>("SELECT 1"), [&](const SQLResultPtr&) { called = true; });
+    settle();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(logged("No database connection."));
+}
