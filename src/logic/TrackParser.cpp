@@ -2,6 +2,8 @@
 
 #include "debug.h"
 #include "logic/LayoutJson.h"
+#include "utils/TextSplit.h"
+#include "utils/UtilsString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +12,8 @@
 
 namespace {
 
-std::string trim(const std::string& S) {
-    const auto b = S.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    const auto e = S.find_last_not_of(" \t\r\n");
-    return S.substr(b, e - b + 1);
-}
-
 bool parsePlace(const std::string& TEXT, double& PLACE) {
-    const std::string t = trim(TEXT);
+    const std::string t = UtilsString::trimWhitespaces(TEXT);
     if (t.empty()) return false;
     char* end = nullptr;
     PLACE = std::strtod(t.c_str(), &end);
@@ -53,38 +48,30 @@ bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENT
             object["px"] = col * 160 + (row % 2) * 80;
             object["py"] = row * 40 - layoutNumber(object, "y");
 
-            auto track = object.find("track");
-            if (track == object.end() || track->is_null()) continue;
-            if (track->is_number()) {
-                const double place = track->get<double>();
-                if (place != 0) ENTRIES.push_back({object, place, i, k});
+            if (!isRoadObject(object)) continue;
+            const nlohmann::json& track = object["track"];
+            if (track.is_number()) {
+                ENTRIES.push_back({object, track.get<double>(), i, k});
                 continue;
             }
-            if (!track->is_string())
+            if (!track.is_string())
                 return ERROR = "cell " + std::to_string(i) + ": track is not a number", false;
-            const std::string text = track->get<std::string>();
-            if (text.empty()) continue;
-            const bool split = text.find(',') != std::string::npos;
-            size_t start = 0;
-            for (;;) {
-                const size_t comma = text.find(',', start);
-                const std::string part =
-                    text.substr(start, comma == std::string::npos ? comma : comma - start);
+            const std::string text = track.get<std::string>();
+            const std::vector<std::string> parts = splitText(text, ',');
+            for (const std::string& part : parts) {
                 double place;
                 if (!parsePlace(part, place))
                     return ERROR = "cell " + std::to_string(i) + ": track \"" + text + "\" is not a number",
                            false;
-                if (split) {
+                if (parts.size() > 1) {
                     nlohmann::json copy = nlohmann::json::object();
                     for (const char* key : {"id", "tx", "ty", "x", "y", "px", "py", "f"})
                         if (object.contains(key)) copy[key] = object[key];
-                    copy["track"] = trim(part);
+                    copy["track"] = UtilsString::trimWhitespaces(part);
                     ENTRIES.push_back({copy, place, i, k});
                 } else {
                     ENTRIES.push_back({object, place, i, k});
                 }
-                if (comma == std::string::npos) break;
-                start = comma + 1;
             }
         }
     }
@@ -92,6 +79,13 @@ bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENT
                      [](const Entry& A, const Entry& B) { return A.place < B.place; });
     if (ENTRIES.size() < 2) return ERROR = "the layout has fewer than two road pieces", false;
     return true;
+}
+
+bool TrackParser::isRoadObject(const nlohmann::json& OBJECT) {
+    auto track = OBJECT.find("track");
+    if (track == OBJECT.end() || track->is_null()) return false;
+    if (track->is_number()) return track->get<double>() != 0;
+    return !(track->is_string() && track->get_ref<const std::string&>().empty());
 }
 
 int TrackParser::startDirection(const Entry& FIRST, const Entry& SECOND) {

@@ -29,6 +29,8 @@ public:
         size_t cell = 0, index = 0;
     };
     static bool roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENTRIES, std::string& ERROR);
+    // An object is a road piece when its track is present and neither empty nor the number 0.
+    static bool isRoadObject(const nlohmann::json& OBJECT);
     // Start direction (0..3) from the first two entries.
     static int startDirection(const Entry& FIRST, const Entry& SECOND);
     // The world transform for piece 0 entered in START_DIRECTION from an entry at (PX, PY).

@@ -2,21 +2,12 @@
 
 #include "debug.h"
 #include "model/RoadData.h"
+#include "utils/TextSplit.h"
 
 #include <cctype>
 #include <cstdlib>
 
 namespace {
-std::vector<std::string> split(const std::string& TEXT, char SEPARATOR) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = TEXT.find(SEPARATOR, start);
-        parts.push_back(TEXT.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
 std::string upper(std::string S) {
     for (char& c : S)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -41,13 +32,13 @@ CarData::CarData(int ID, const std::string& NAME, double /*SCALE*/, int PACK_REF
     : id(ID), name(NAME), packRef(PACK_REF), fileImage(RoadData::packFile(PACK_REF, URL_IMAGE, true)),
       fileXml(RoadData::packFile(PACK_REF, URL_XML, false)), sound(SOUND), colors(3) {
     if (auto escape = name.find("\\n"); escape != std::string::npos) name.replace(escape, 2, "\n");
-    for (const std::string& word : split(SOUND_PARAMS, '|')) {
+    for (const std::string& word : splitText(SOUND_PARAMS, '|')) {
         const std::string w = upper(word);
         if (w == "SKID") soundSkid = true;
         if (w == "PITCH") soundPitch = true;
     }
     if (COLOR.empty()) return;
-    const std::vector<std::string> values = split(COLOR, ',');
+    const std::vector<std::string> values = splitText(COLOR, ',');
     UtilsColor builder;
     for (size_t k = 0; k * 3 < values.size(); ++k) {
         int h = 0, s = 0;

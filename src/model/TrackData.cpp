@@ -7,6 +7,7 @@
 #include "model/RoadData.h"
 #include "platform/Platform.h"
 #include "translations/Translation.h"
+#include "utils/TextSplit.h"
 
 #include <cctype>
 #include <climits>
@@ -51,16 +52,12 @@ TrackData::TrackData(int ID, std::optional<std::string> GC_ID, const std::string
         auto file = host ? platform::Folders::join(host->folders().application, name) : std::nullopt;
         fileBackground = file ? *file : std::filesystem::path(name);
     }
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = TYPE.find('|', start);
-        const std::string word = upper(TYPE.substr(start, bar == std::string::npos ? bar : bar - start));
-        if (word == "CLOUDS") _cloud = true;
-        if (word == "NIGHT") _night = true;
-        if (word == "RAIN") _rain = true;
-        if (word == "SHADOW") _shadow = true;
-        if (bar == std::string::npos) break;
-        start = bar + 1;
+    for (const std::string& word : splitText(TYPE, '|')) {
+        const std::string w = upper(word);
+        if (w == "CLOUDS") _cloud = true;
+        if (w == "NIGHT") _night = true;
+        if (w == "RAIN") _rain = true;
+        if (w == "SHADOW") _shadow = true;
     }
 }
 
@@ -153,14 +150,8 @@ const std::vector<int>* TrackData::getGhostData() {
     if (!_ghostData) return nullptr;
     if (!_ghostFrames) {
         std::vector<int> frames;
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = _ghostData->find(',', start);
-            frames.push_back(
-                leadingFrame(_ghostData->substr(start, comma == std::string::npos ? comma : comma - start)));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+        for (const std::string& item : splitText(*_ghostData, ','))
+            frames.push_back(leadingFrame(item));
         _ghostFrames = std::move(frames);
     }
     return &*_ghostFrames;

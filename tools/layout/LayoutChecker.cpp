@@ -71,8 +71,7 @@ std::vector<std::string> LayoutChecker::check(const nlohmann::json& LAYOUT) {
             const int level = static_cast<int>(layoutNumber(o, "l", -1));
             if (level < 0 || level > 2)
                 fail("cell " + std::to_string(i) + ": \"" + id + "\" has no level 0, 1 or 2");
-            const bool road = o.contains("track") && !(o["track"].is_number() && o["track"] == 0) &&
-                              !(o["track"].is_string() && o["track"] == "");
+            const bool road = TrackParser::isRoadObject(o);
             if (road && !Tile::isEditorId(id))
                 fail("cell " + std::to_string(i) + ": unknown editor id \"" + id + "\"");
             if (road != (level == 1))
