@@ -22,18 +22,32 @@ std::set<int> reportedIds;
 int generation = 0;
 bool pending = false;
 
-// The row each field comes from; rows 9 to 11 are not loaded.
+// The row each field comes from; rows 9 to 11 are not loaded. Masses and the speed the drive is divided by
+// must be above 0, dampings not below: anything else would blow the physics up.
+enum class Range { any, positive, notNegative };
 struct Row {
     int index;
     double SimCarData::*field;
+    Range range = Range::any;
 };
 constexpr Row ROWS[] = {
-    {0, &SimCarData::densityHead},     {1, &SimCarData::densityTail},     {2, &SimCarData::dampingHead},
-    {3, &SimCarData::dampingTail},     {4, &SimCarData::dampingTailUp},   {5, &SimCarData::powerLow},
-    {6, &SimCarData::powerHigh},       {7, &SimCarData::highPowerSpeed},  {8, &SimCarData::angleOff},
-    {12, &SimCarData::boostUp},        {13, &SimCarData::boostDown},      {14, &SimCarData::boostBoost},
-    {15, &SimCarData::espAngle},       {16, &SimCarData::espAngleOff},    {17, &SimCarData::espDamp},
-    {18, &SimCarData::espPowerFactor}, {19, &SimCarData::espRestitution},
+    {0, &SimCarData::densityHead, Range::positive},
+    {1, &SimCarData::densityTail, Range::positive},
+    {2, &SimCarData::dampingHead, Range::notNegative},
+    {3, &SimCarData::dampingTail, Range::notNegative},
+    {4, &SimCarData::dampingTailUp, Range::notNegative},
+    {5, &SimCarData::powerLow},
+    {6, &SimCarData::powerHigh},
+    {7, &SimCarData::highPowerSpeed, Range::positive},
+    {8, &SimCarData::angleOff},
+    {12, &SimCarData::boostUp},
+    {13, &SimCarData::boostDown},
+    {14, &SimCarData::boostBoost},
+    {15, &SimCarData::espAngle},
+    {16, &SimCarData::espAngleOff},
+    {17, &SimCarData::espDamp},
+    {18, &SimCarData::espPowerFactor},
+    {19, &SimCarData::espRestitution},
 };
 
 std::vector<std::string> splitAt(const std::string& TEXT, char SEPARATOR) {
@@ -117,6 +131,13 @@ bool GameData::parse(const std::string& TEXT, std::vector<SimCarData>& RECORDS, 
             if (!std::isfinite(value)) {
                 debug("GameData.parse(): row \"" + label + "\", car " + std::to_string(car) + ": \"" + cell +
                       "\" is not a number; it keeps its default");
+                ++problems;
+                continue;
+            }
+            if ((row.range == Range::positive && !(value > 0)) ||
+                (row.range == Range::notNegative && value < 0)) {
+                debug("GameData.parse(): row \"" + label + "\", car " + std::to_string(car) + ": " + cell +
+                      " is out of range; it keeps its default");
                 ++problems;
                 continue;
             }

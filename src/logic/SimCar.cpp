@@ -236,7 +236,7 @@ void SimCar::step() {
 
     // 2. Speed, with standstill below 5 cm/s.
     double v = speed();
-    if (v < 0.05) v = 0;
+    if (!(v >= 0.05)) v = 0; // a broken body (NaN) stands still too, rather than walk the rail for ever
 
     // 3. Where the head gets to along the rail at that speed (0.5 px per m/s and step).
     const BezierTool& path = _sim->path;

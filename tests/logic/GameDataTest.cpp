@@ -62,6 +62,10 @@ TEST(GameData, ReadsTablesTolerantlyAndFallsBackCellByCell) {
                                    "#g,1,2\n#h,1,2\n#grip,0.5\n#j,0,0\n#k,0,0\n#l,0,0\n#m,0,0\n"
                                    "#n,0,0\n#boost,5,6\n"),
          6, 20, SimCarData{}.angleOff},
+        {"a speed of 0, which the drive is divided by",
+         "car,x,y\n" + std::string("#a,1,2\n#b,1,2\n#c,1,2\n#d,1,2\n#e,1,2\n#f,10,20\n#g,1,2\n#h,1,0\n"
+                                   "#grip,0.5,0.7\n#j,0,0\n#k,0,0\n#l,0,0\n#m,0,0\n#n,0,0\n#boost,5,6\n"),
+         6, 20, 0.7},
         {"a non-number",
          "car,x,y\n" + std::string("#a,1,2\n#b,1,2\n#c,1,2\n#d,1,2\n#e,1,2\n#f,10,2O\n#g,1,2\n"
                                    "#h,1,2\n#grip,0.5,0.7\n#j,0,0\n#k,0,0\n#l,0,0\n#m,0,0\n"
