@@ -1,16 +1,13 @@
 #include "logic/GameData.h"
 
 #include "debug.h"
-#include "platform/Folders.h"
-#include "platform/MainThreadQueue.h"
-#include "platform/Platform.h"
 #include "utils/NumberText.h"
+#include "utils/URLLoad.h"
 #include "utils/UtilsString.h"
 
 #include <cmath>
-#include <fstream>
+#include <memory>
 #include <set>
-#include <sstream>
 
 Signal<> GameData::signalUpdate;
 
@@ -20,7 +17,8 @@ std::vector<SimCarData> records;
 std::set<int> reportedIds;
 // Bumped by reset(), so a load still on its way when a test resets is dropped.
 int generation = 0;
-bool pending = false;
+// The request on its way, held until it reports.
+std::shared_ptr<URLLoad> pending;
 
 // The row each field comes from; rows 9 to 11 are not loaded. Masses and the speed the drive is divided by
 // must be above 0, dampings not below: anything else would blow the physics up.
@@ -59,29 +57,6 @@ std::vector<std::string> splitAt(const std::string& TEXT, char SEPARATOR) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
-}
-
-// STAND-IN until the URL load lands: reads the file of the application folder and answers on a later
-// turn of the main-thread queue, as the URL load will.
-void requestText(const std::string& URL, std::function<void(bool, std::string)> DONE) {
-    std::optional<std::filesystem::path> file;
-    if (platform::Platform* p = platform::Platform::instance())
-        file = platform::Folders::join(p->folders().application, URL);
-    else
-        file = std::filesystem::path(URL);
-    bool ok = false;
-    std::string text;
-    if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (in) {
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            text = buffer.str();
-            ok = true;
-        }
-    }
-    platform::MainThreadQueue::instance().post(
-        [DONE = std::move(DONE), ok, text = std::move(text)]() mutable { DONE(ok, std::move(text)); });
 }
 
 } // namespace
@@ -148,18 +123,22 @@ bool GameData::parse(const std::string& TEXT, std::vector<SimCarData>& RECORDS, 
 }
 
 void GameData::loadData(const std::string& URL, std::function<void()> CALLBACK) {
-    if (pending) debug("GameData.loadData(): a load is already on its way; this one follows it");
-    pending = true;
+    if (pending) debug("GameData.loadData(): a load is already on its way; both will report");
     const int mine = generation;
-    requestText(URL, [URL, mine, CALLBACK = std::move(CALLBACK)](bool SUCCESS, std::string TEXT) {
-        if (mine != generation) return;
-        if (!SUCCESS) debug("GameData.loadData(): could not load \"" + URL + "\"");
-        onLoaded(SUCCESS, TEXT, CALLBACK);
-    });
+    // The callback travels with the request as its handed-back value.
+    pending = URLLoad::load(
+        URL,
+        [URL, mine](URLLoad* LOAD) {
+            if (mine != generation) return;
+            auto callback = std::any_cast<std::function<void()>>(&LOAD->params);
+            if (!LOAD->success()) debug("GameData.loadData(): could not load \"" + URL + "\"");
+            onLoaded(LOAD->success(), LOAD->data, callback ? *callback : nullptr);
+        },
+        {}, std::any(std::move(CALLBACK)));
 }
 
 void GameData::onLoaded(bool SUCCESS, const std::string& TEXT, const std::function<void()>& CALLBACK) {
-    pending = false;
+    pending.reset();
     std::vector<SimCarData> parsed;
     if (SUCCESS && parse(TEXT, parsed))
         records = std::move(parsed);
@@ -194,6 +173,6 @@ void GameData::reset() {
     records.clear();
     reportedIds.clear();
     signalUpdate.removeAll();
-    pending = false;
+    pending.reset();
     ++generation;
 }

@@ -13,9 +13,9 @@ class GameData {
 public:
     GameData() = delete;
 
-    // Loads the table at URL (a file of the application folder), replaces the records, then calls CALLBACK
-    // and dispatches signalUpdate. A load that brings no text keeps the records as they were (logged), and
-    // still calls back: the game must not wait for ever on it.
+    // Loads the table at URL (through URLLoad: a name of the application folder), replaces the records, then
+    // calls CALLBACK and dispatches signalUpdate. A load that brings no text keeps the records as they were
+    // (logged), and still calls back: the game must not wait for ever on it.
     static void loadData(const std::string& URL, std::function<void()> CALLBACK = nullptr);
     // The record of car CAR; for an id the table does not have, the defaults (logged once per id).
     static const SimCarData& getData(int CAR);

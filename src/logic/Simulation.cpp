@@ -5,6 +5,8 @@
 #include "logic/TrackParser.h"
 #include "model/TrackData.h"
 
+#include <algorithm>
+
 bool Simulation::USE_FAST_SIM = false;
 int Simulation::TROPHY_TARGET = 2;
 
@@ -44,9 +46,17 @@ bool Simulation::build(std::string& ERROR) {
 }
 
 void Simulation::targetCups(int N) {
-    if (N == 4)
-        carOpp->ai(DriverFactory::ghost(_track->getGhostData()));
-    else
+    if (N == 4) {
+        const std::vector<int>* frames = _track->getGhostData();
+        // A stored ghost is a race's throttle changes in order; any other list is damaged.
+        if (frames && (!std::is_sorted(frames->begin(), frames->end()) ||
+                       std::any_of(frames->begin(), frames->end(), [](int F) { return F < 0; }))) {
+            debug("Simulation.targetCups(): the record's ghost of track " + std::to_string(_track->id) +
+                  " is not in race order; the ghost holds the throttle all race");
+            frames = nullptr;
+        }
+        carOpp->ai(DriverFactory::ghost(frames));
+    } else
         carOpp->ai(DriverFactory::computer(N));
 }
 

@@ -1,4 +1,6 @@
 #include "logic/GameData.h"
+#include "platform/FakeRuntime.h"
+#include "platform/Platform.h"
 #include "support/AsyncFixture.h"
 #include "support/RaceFixture.h"
 
@@ -97,29 +99,39 @@ protected:
     void SetUp() override {
         AsyncFixture::SetUp();
         GameData::reset();
+        platform::Folders folders;
+        folders.application = dir;
+        folders.storage = folders.cache = folders.desktop = dir;
+        platformObject =
+            std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
     }
     void TearDown() override {
         GameData::reset();
+        platformObject.reset();
         AsyncFixture::TearDown();
     }
+    std::unique_ptr<platform::Platform> platformObject;
 };
 
 TEST_F(GameDataLoad, CallsBackThenSignalsOnALaterTurnAndKeepsRecordsOnAFailedLoad) {
     writeFile(dir / "carData.csv", readFile(SKIDLOOP_SOURCE_DIR "/content/carData.csv"));
     std::vector<std::string> order;
     GameData::signalUpdate.add([&] { order.push_back("update " + std::to_string(GameData::numCars())); });
-    GameData::loadData((dir / "carData.csv").string(), [&] { order.push_back("callback"); });
+    GameData::loadData("carData.csv", [&] { order.push_back("callback"); });
     EXPECT_TRUE(order.empty());
     ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"callback", "update 25"}));
     EXPECT_EQ(GameData::getData(14).powerLow, 45);
 
-    // A file that is not there: logged, the records stay, and the start-up still goes on.
-    order.clear();
-    GameData::loadData((dir / "missing.csv").string(), [&] { order.push_back("callback"); });
-    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
-    EXPECT_TRUE(logged("could not load"));
-    EXPECT_EQ(GameData::numCars(), 25);
+    // A file that is not there, or a name outside the folder: logged, the records stay, and the start-up
+    // still goes on.
+    for (const char* url : {"missing.csv", "../carData.csv"}) {
+        order.clear();
+        GameData::loadData(url, [&] { order.push_back("callback"); });
+        ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; })) << url;
+        EXPECT_TRUE(logged("could not load \"" + std::string(url))) << url;
+        EXPECT_EQ(GameData::numCars(), 25);
+    }
 
     // A car beyond the table drives with the defaults.
     EXPECT_EQ(GameData::getData(99).powerLow, SimCarData{}.powerLow);

@@ -116,6 +116,12 @@ TEST_F(SimulationTest, OpponentDriversAreReplacedAndAnOpponentLeftOutIsOnlyEnded
     ASSERT_TRUE(dynamic_cast<CarGhost*>(sim->carOpp->ai()));
     EXPECT_TRUE(logged("NO DATA: 0"));
     EXPECT_FALSE(sim->carOpp->ai()->oppositeLane());
+    // A damaged record ghost falls back the same way.
+    log.clear();
+    race.track.setGhostData("300,120,-4");
+    sim->targetCups(4);
+    EXPECT_TRUE(logged("not in race order"));
+    EXPECT_TRUE(logged("NO DATA: 0"));
     sim->targetCups(2);
     EXPECT_TRUE(sim->carOpp->ai()->oppositeLane());
     EXPECT_EQ(sim->carOpp->ai()->sim, sim.get());
