@@ -1,10 +1,11 @@
 #pragma once
-// STAND-IN until the engine lands: only the statics and the model reference that the track, car and road
-// records read, and SCALE for the atlases. The engine's own issue replaces this file (and Engine.cpp) with
-// the real class.
+// STAND-IN until the engine lands: only the statics, the model and the sound manager that the records, the
+// atlases and the native services read. The engine's own issue replaces this file (and Engine.cpp) with the
+// real class.
 #include <string>
 
 class Model;
+class SoundManager;
 
 class Engine {
 public:
@@ -19,4 +20,6 @@ public:
 
     static Engine* instance;
     Model* model = nullptr;
+    // The sound manager, whose mode gates vibration and the engine sound.
+    SoundManager* sounds = nullptr;
 };

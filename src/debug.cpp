@@ -68,3 +68,20 @@ void debugTexts(const std::vector<std::string>& ARGS) {
         // The log must never take the caller down.
     }
 }
+
+void trace(const std::string& LINE) {
+    DebugOutput output;
+    {
+        std::lock_guard lock(state().mutex);
+        output = state().output;
+    }
+    try {
+        if (output) {
+            output(LINE);
+        } else {
+            std::fprintf(stderr, "%s\n", LINE.c_str());
+            std::fflush(stderr);
+        }
+    } catch (...) {
+    }
+}

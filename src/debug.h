@@ -23,6 +23,10 @@ void resetDebug();
 void debugTexts(const std::vector<std::string>& ARGS);
 bool debugEnabled();
 
+// The developer console: written whatever the traces switch says, to the same output, and never forwarded
+// to the native library (a line the native side sent us must not go back to it).
+void trace(const std::string& LINE);
+
 template <typename... Args> void debug(const Args&... ARGS) {
     if (!debugEnabled()) return;
     debugTexts(std::vector<std::string>{toText(ARGS)...});

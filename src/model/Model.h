@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+class FBLib;
 class PackData;
+class SLLib;
 class TrackData;
 
 class Model {
@@ -49,6 +51,10 @@ public:
 
     // Test hook: every setting back to its default.
     static void resetSettings();
+
+    // The native services (an SLLibrary at run time) and the social network; the model's start makes them.
+    std::shared_ptr<SLLib> slLibrary;
+    std::shared_ptr<FBLib> facebook;
 
     // STAND-IN (ModelStandIn.cpp) until the model's loading lands: the pack records in load order, the pack
     // with an id (null when none), and storing that a track has been raced.

@@ -58,6 +58,10 @@ public:
     // Sets the display size at once, without a resize event.
     void setDisplaySize(int WIDTH, int HEIGHT);
 
+    // Records the request instead of ending the test.
+    void terminate() override { _terminated = true; }
+    bool terminated() const { return _terminated; }
+
     // Key events as their listeners left them, in delivery order.
     const std::vector<KeyEvent>& deliveredKeys() const { return _deliveredKeys; }
 
@@ -74,6 +78,7 @@ private:
     int _width = 1136;
     int _height = 640;
     bool _buttonDown = false;
+    bool _terminated = false;
     std::vector<std::function<void()>> _script;
     std::vector<KeyEvent> _deliveredKeys;
 };

@@ -2,6 +2,8 @@
 
 #include "debug.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace platform {
@@ -103,6 +105,11 @@ void Runtime::deliverActive(bool ACTIVE) {
 
 void Runtime::deliverResize(int WIDTH, int HEIGHT) {
     guarded("resize", [&] { signalResize.dispatch(WIDTH, HEIGHT); });
+}
+
+void Runtime::terminate() {
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void Runtime::exit() {

@@ -64,6 +64,8 @@ public:
     // Asks the application to end after the current pump; signalExiting goes out once.
     void exit();
     bool exitRequested() const { return _exitRequested; }
+    // Ends the process at once: no exit signal, no teardown, as when the device takes the application away.
+    virtual void terminate();
 
     // The left mouse button also arrives as touch point 0 (primary), so the touch paths of devices can be
     // tried with a mouse. On by default.

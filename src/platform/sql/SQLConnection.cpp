@@ -2,7 +2,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace platform {
 
@@ -143,12 +145,47 @@ bool onlyBlank(sqlite3* DB, const char* TAIL) {
 
 } // namespace
 
+namespace {
+// Every live connection, for finishAll().
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<SQLConnection*>& registry() {
+    static std::vector<SQLConnection*> r;
+    return r;
+}
+} // namespace
+
 SQLConnection::SQLConnection(Post POST) : _post(std::move(POST)), _session(std::make_unique<Session>()) {
     _worker = std::thread([this] { run(); });
+    std::lock_guard lock(registryMutex());
+    registry().push_back(this);
 }
 
 SQLConnection::~SQLConnection() {
+    {
+        std::lock_guard lock(registryMutex());
+        std::erase(registry(), this);
+    }
     close();
+}
+
+bool SQLConnection::waitIdle(std::chrono::milliseconds TIMEOUT) {
+    std::unique_lock lock(_mutex);
+    return _idle.wait_for(lock, TIMEOUT, [this] { return _jobs.empty() && !_busy; });
+}
+
+bool SQLConnection::finishAll(std::chrono::milliseconds TIMEOUT) {
+    auto deadline = std::chrono::steady_clock::now() + TIMEOUT;
+    std::lock_guard lock(registryMutex());
+    bool all = true;
+    for (SQLConnection* connection : registry()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (!connection->waitIdle(std::max(left, std::chrono::milliseconds(0)))) all = false;
+    }
+    return all;
 }
 
 void SQLConnection::close() {
@@ -184,8 +221,14 @@ void SQLConnection::run() {
             if (_jobs.empty()) break;
             job = std::move(_jobs.front());
             _jobs.pop_front();
+            _busy = true;
         }
         job(*_session);
+        {
+            std::lock_guard lock(_mutex);
+            _busy = false;
+            if (_jobs.empty()) _idle.notify_all();
+        }
     }
     if (_session->db) sqlite3_close_v2(_session->db);
     _session->db = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/sql/SQLValue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,12 @@ public:
     // refused with an error report.
     void close();
 
+    // Waits at most TIMEOUT for the work already handed in to finish; whether it did.
+    bool waitIdle(std::chrono::milliseconds TIMEOUT);
+    // The same for every open connection of the process, within one deadline: used before the process is
+    // ended from outside, so that queued writes are not lost. Whether all finished in time.
+    static bool finishAll(std::chrono::milliseconds TIMEOUT);
+
     // A `file:` URI for the engine: the absolute path percent-encoded, with the open mode.
     static std::string fileURI(const std::filesystem::path& FILE, const std::string& MODE);
 
@@ -60,6 +67,8 @@ private:
     std::condition_variable _wake;
     std::deque<Job> _jobs;
     bool _closing = false;
+    bool _busy = false; // the worker runs a job
+    std::condition_variable _idle;
     std::unique_ptr<Session> _session;
     std::thread _worker;
 };
