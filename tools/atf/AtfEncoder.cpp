@@ -36,14 +36,17 @@ int distance(const Rgba& A, const Rgba& B) {
     return d;
 }
 
-// Four-colour mode: the colour box's corners as endpoints, each texel to its nearest palette entry.
+// Four-colour mode: the two texels farthest apart as endpoints, each texel to its nearest palette entry.
 void colorBlock(const std::array<Rgba, 16>& TEXELS, std::uint8_t* OUT) {
-    Rgba lo{255, 255, 255, 0}, hi{0, 0, 0, 0};
-    for (const auto& t : TEXELS)
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], t[i]);
-            hi[i] = std::max(hi[i], t[i]);
-        }
+    int far0 = 0, far1 = 0, farthest = -1;
+    for (int i = 0; i < 16; ++i)
+        for (int j = i + 1; j < 16; ++j)
+            if (int d = distance(TEXELS[i], TEXELS[j]); d > farthest) {
+                farthest = d;
+                far0 = i;
+                far1 = j;
+            }
+    const Rgba &hi = TEXELS[far0], &lo = TEXELS[far1];
     std::uint16_t w0 = to565(hi[0], hi[1], hi[2]), w1 = to565(lo[0], lo[1], lo[2]);
     if (w0 < w1) std::swap(w0, w1);
     Rgba c0 = from565(w0), c1 = from565(w1);

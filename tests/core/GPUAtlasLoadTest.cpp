@@ -1,0 +1,222 @@
+#include "core/GPUAtlas.h"
+
+#include "atf/AtfEncoder.h"
+#include "platform/FakeRuntime.h"
+#include "platform/Platform.h"
+#include "platform/gpu/CompressedTexture.h"
+#include "platform/gpu/FakeGPUContext.h"
+#include "platform/raster/Png.h"
+#include "support/AsyncFixture.h"
+
+#include <gtest/gtest.h>
+
+using platform::Bitmap;
+
+namespace {
+
+class GPUAtlasLoadTest : public AsyncFixture {
+protected:
+    void SetUp() override {
+        AsyncFixture::SetUp();
+        platform::Folders folders;
+        folders.application = dir;
+        folders.storage = dir / "storage";
+        folders.cache = dir / "cache";
+        folders.desktop = dir / "desktop";
+        platformObject =
+            std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
+    }
+    void TearDown() override {
+        platformObject.reset();
+        AsyncFixture::TearDown();
+    }
+
+    std::filesystem::path writePng(const std::string& NAME, const Bitmap& B) {
+        auto bytes = platform::Png::encode(B);
+        writeFile(dir / NAME, std::string(bytes.begin(), bytes.end()));
+        return dir / NAME;
+    }
+    std::filesystem::path writeBytes(const std::string& NAME, const std::vector<std::uint8_t>& BYTES) {
+        writeFile(dir / NAME, std::string(BYTES.begin(), BYTES.end()));
+        return dir / NAME;
+    }
+    // Drains the queue until DONE, collecting what the completions raise.
+    bool pumpCatching(const std::function<bool()>& DONE, std::vector<std::string>& RAISED) {
+        return pumpUntil([&] {
+            try {
+                platform::MainThreadQueue::instance().drain();
+            } catch (const GPUAtlasError& ERROR) {
+                RAISED.push_back(ERROR.what());
+            }
+            return DONE();
+        });
+    }
+
+    std::unique_ptr<platform::Platform> platformObject;
+};
+
+const char* TABLE = "<TextureAtlas>"
+                    R"(<SubTexture name="car" x="0" y="0" width="8" height="4" frameX="-1" frameWidth="10"/>)"
+                    "</TextureAtlas>";
+
+} // namespace
+
+TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
+    Bitmap picture(16, 8, false, 0xFF336699);
+    auto png = writePng("race.png", picture);
+    writeFile(dir / "race.xml", TABLE);
+    writeFile(dir / "broken.xml", "<TextureAtlas><SubTexture name=");
+
+    struct Case {
+        std::optional<std::string> xml;
+        bool packed;
+        std::string format;
+        std::size_t named;
+        bool damagedLog;
+    };
+    const std::vector<Case> cases = {
+        {"race.xml", false, "bgra", 1, false},
+        {"race.xml", true, "bgrPacked565", 1, false}, // the PNG has no alpha
+        {std::nullopt, false, "bgra", 0, false},
+        {"broken.xml", false, "bgra", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml.value_or("no table"));
+        log.clear();
+        GPUAtlas::XmlSource xml = nullptr;
+        if (c.xml) xml = dir / *c.xml;
+        GPUAtlas atlas("race", xml, png, false, c.packed);
+        int loaded = 0;
+        atlas.signalLoaded.add([&](bool OK) { loaded += OK; });
+        atlas.load();
+        atlas.load();         // a second call while reading starts nothing new
+        EXPECT_EQ(loaded, 0); // never inside the call
+        ASSERT_TRUE(pumpUntil([&] { return loaded > 0; }));
+        settle();
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(atlas.format, c.format);
+        EXPECT_EQ(atlas.width, 16u);
+        EXPECT_EQ(atlas.height, 8u);
+        EXPECT_EQ(atlas.textures().size(), c.named);
+        ASSERT_NE(atlas.dataBD(), nullptr);
+        EXPECT_EQ(*atlas.dataBD(), picture);
+        EXPECT_EQ(logged("damaged sub-texture list"), c.damagedLog);
+        if (c.named)
+            EXPECT_EQ(atlas.getTexture("car")->frame, (Utils::Rect{-1, 0, 10, 4}));
+        else
+            EXPECT_EQ(atlas.getTexture()->rect, (Utils::Rect{0, 0, 16, 8}));
+    }
+}
+
+TEST_F(GPUAtlasLoadTest, MissingFilesAreLoggedAndTheLoadStaysUnfinished) {
+    auto png = writePng("ok.png", Bitmap(4, 4));
+    for (auto [xml, image] :
+         std::vector<std::pair<std::string, std::string>>{{"missing.xml", "ok.png"}, {"", "missing.png"}}) {
+        log.clear();
+        GPUAtlas::XmlSource table = nullptr;
+        if (!xml.empty()) table = dir / xml;
+        GPUAtlas atlas("gui", table, dir / image);
+        bool loaded = false;
+        atlas.signalLoaded.add([&] { loaded = true; });
+        atlas.load();
+        ASSERT_TRUE(pumpUntil(whenLogged("the atlas load stays unfinished"))) << image;
+        settle();
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(atlas.loaded());
+        EXPECT_TRUE(logged("GPUAtlas gui: cannot read"));
+    }
+    // A table without image: the queue finishes without an image item.
+    GPUAtlas noImage("none", dir / "ok.png", nullptr);
+    std::vector<std::string> raised;
+    noImage.load();
+    ASSERT_TRUE(pumpCatching([&] { return !raised.empty(); }, raised));
+    EXPECT_EQ(raised, std::vector<std::string>{"Didn't load IMAGE"});
+    EXPECT_FALSE(noImage.loaded());
+}
+
+TEST_F(GPUAtlasLoadTest, CompressedContainerHeaderChecks) {
+    std::string error;
+    Bitmap art(1024, 512, true, 0);
+    auto good = tools::AtfEncoder::encode(art, platform::TextureFormat::COMPRESSED, error);
+    ASSERT_FALSE(good.empty()) << error;
+    good[6] = 3;
+    auto badSignature = good;
+    badSignature[1] = 'X';
+    auto badFormat = good;
+    badFormat[6] = 6;
+    auto shortPayload = good;
+    shortPayload.resize(good.size() - 1);
+    auto shortHeader = std::vector<std::uint8_t>(good.begin(), good.begin() + 5);
+
+    struct Case {
+        std::string file;
+        std::vector<std::uint8_t> bytes;
+        std::string raised; // "" for a good load
+    };
+    const std::vector<Case> cases = {
+        {"good.atf", good, ""},
+        // ".atf" anywhere in the name picks the container, whatever else the name says.
+        {"good.atf.png", good, ""},
+        {"sig.atf", badSignature, "Invalid ATF data"},
+        {"fmt.atf", badFormat, "Invalid ATF format"},
+        {"short.atf", shortPayload, "Invalid ATF data"},
+        {"header.atf", shortHeader, "Invalid ATF data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        log.clear();
+        GPUAtlas atlas("atf", nullptr, writeBytes(c.file, c.bytes));
+        bool loaded = false;
+        atlas.signalLoaded.add([&] { loaded = true; });
+        std::vector<std::string> raised;
+        atlas.load();
+        ASSERT_TRUE(pumpCatching([&] { return loaded || !raised.empty(); }, raised));
+        if (c.raised.empty()) {
+            EXPECT_TRUE(raised.empty());
+            EXPECT_EQ(atlas.format, "compressed");
+            EXPECT_EQ(atlas.width, 1024u);
+            EXPECT_EQ(atlas.height, 512u);
+            EXPECT_EQ(atlas.dataBD(), nullptr);
+        } else {
+            EXPECT_EQ(raised, std::vector<std::string>{c.raised});
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(logged("GPUAtlas atf: " + c.raised));
+            EXPECT_TRUE(logged("the atlas load stays unfinished"));
+        }
+    }
+}
+
+TEST_F(GPUAtlasLoadTest, CompressedUploadCompletesLater) {
+    Bitmap art(8, 4, true, 0);
+    art.fillRect({0, 0, 4, 4}, 0xFFFF0000);
+    art.fillRect({4, 0, 4, 4}, 0x80FFFFFF);
+    std::string error;
+    GPUAtlas atlas("atf", nullptr,
+                   writeBytes("a.atf", tools::AtfEncoder::encode(
+                                           art, platform::TextureFormat::COMPRESSED_ALPHA, error)));
+    atlas.load();
+    ASSERT_TRUE(pumpUntil([&] { return atlas.loaded(); }));
+    EXPECT_EQ(atlas.format, "compressedAlpha");
+    auto gpu = platform::FakeGPUContext::create();
+    std::vector<std::string> calls;
+    atlas.uploadTexture(*gpu, [&](bool BEFORE) { calls.push_back(BEFORE ? "first:true" : "first:false"); });
+    atlas.uploadTexture(*gpu, [&](bool BEFORE) { calls.push_back(BEFORE ? "second:true" : "second:false"); });
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(atlas.uploaded());
+    EXPECT_EQ(gpu->callsStartingWith("createTexture"),
+              std::vector<std::string>{"createTexture tex1 8 4 compressedAlpha"});
+    ASSERT_TRUE(pumpUntil([&] { return atlas.uploaded(); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first:false", "second:false"}));
+    atlas.uploadTexture(*gpu, [&](bool BEFORE) { calls.push_back(BEFORE ? "third:true" : "third:false"); });
+    EXPECT_EQ(calls.back(), "third:true");
+
+    // Disposed while the upload is under way: the report finds nobody.
+    GPUAtlas gone("gone", nullptr, dir / "a.atf");
+    gone.load();
+    ASSERT_TRUE(pumpUntil([&] { return gone.loaded(); }));
+    bool reported = false;
+    gone.uploadTexture(*gpu, [&](bool) { reported = true; });
+    gone.dispose();
+    settle();
+    EXPECT_FALSE(reported);
+}
