@@ -132,8 +132,11 @@ void GPUAtlas::onQueueLoaded() {
         if (auto* data = dynamic_cast<QueueItemLocalData*>(xml.get())) tableBytes = data->data;
     retireQueue();
     if (!bmp || (!_compressed && !_dataBD)) raise("Didn't load IMAGE", _fileImage ? urlOf(*_fileImage) : "");
-    _xml.reset();
-    if (tableBytes) readTable(*tableBytes);
+    // A table given as a document stays; a table file replaces it, a damaged one with none.
+    if (tableBytes) {
+        _xml.reset();
+        readTable(*tableBytes);
+    }
     _imagePresent = true;
     _tablePresent = true;
     parse();

@@ -108,6 +108,15 @@ TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
     }
 }
 
+TEST_F(GPUAtlasLoadTest, ATableGivenAsADocumentSurvivesTheImageLoad) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    ASSERT_TRUE(doc->load_string(TABLE));
+    GPUAtlas atlas("doc", doc, writePng("doc.png", Bitmap(16, 8)));
+    atlas.load();
+    ASSERT_TRUE(pumpUntil([&] { return atlas.loaded(); }));
+    EXPECT_TRUE(atlas.hasTexture("car"));
+}
+
 TEST_F(GPUAtlasLoadTest, MissingFilesAreLoggedAndTheLoadStaysUnfinished) {
     auto png = writePng("ok.png", Bitmap(4, 4));
     for (auto [xml, image] :

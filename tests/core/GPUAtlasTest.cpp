@@ -2,12 +2,14 @@
 
 #include "Engine.h"
 #include "core/GPUPanel9.h"
+#include "model/Model.h"
 #include "platform/gpu/FakeGPUContext.h"
 #include "support/AsyncFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using platform::Bitmap;
 
@@ -289,6 +291,43 @@ TEST_F(GPUAtlasTest, InsertionSpacingFullAtlasAndTheLargerRetry) {
     atlas->insertTexture("late", red);
     EXPECT_FALSE(atlas->hasTexture("late"));
     EXPECT_TRUE(logged("Cannot insert texture."));
+}
+
+// Pictures of random sizes until the atlas is full: each inside the bitmap and at least the spacing away
+// from the edges and from every other, with its own pixels in place.
+TEST_F(GPUAtlasTest, RandomInsertionsKeepTheirSpacing) {
+    Model::DEBUG = false;
+    for (double scale : {1.0, 2.0}) {
+        Engine::SCALE = scale;
+        const int p = int(scale);
+        GPUAtlas atlas("text", nullptr, canvas(160, 160));
+        std::mt19937 random(unsigned(scale * 10));
+        std::uniform_int_distribution<int> side(2, 30);
+        int inserted = 0;
+        try {
+            for (;; ++inserted) {
+                Bitmap b(side(random), side(random), true, 0xFF000000u | uint32_t(inserted + 1));
+                atlas.insertTexture("t" + std::to_string(inserted), b);
+            }
+        } catch (const GPUAtlasFullError&) {
+        }
+        ASSERT_GT(inserted, 15);
+        std::vector<R> rects;
+        for (const auto& [name, t] : atlas.textures()) {
+            const R& r = t->rect;
+            EXPECT_TRUE(r.x >= p && r.y >= p && r.x + r.width <= 160 - p && r.y + r.height <= 160 - p)
+                << name;
+            uint32_t colour = 0xFF000000u | uint32_t(std::stoi(name.substr(1)) + 1);
+            EXPECT_EQ(atlas.dataBD()->getPixel32(int(r.x), int(r.y)), colour) << name;
+            EXPECT_EQ(atlas.dataBD()->getPixel32(int(r.x + r.width - 1), int(r.y + r.height - 1)), colour)
+                << name;
+            for (const auto& o : rects)
+                EXPECT_TRUE(r.x + r.width + p <= o.x || o.x + o.width + p <= r.x ||
+                            r.y + r.height + p <= o.y || o.y + o.height + p <= r.y)
+                    << name << " too close to another picture";
+            rects.push_back(r);
+        }
+    }
 }
 
 TEST_F(GPUAtlasTest, IsEqualComparesTheFiles) {
