@@ -66,25 +66,29 @@ void MaxRects::split(const MaxRectsNode& NODE) {
         if (nl > f.x) _free.push_back({f.x, f.y, nl - f.x, f.height});
         if (nr < f.right()) _free.push_back({nr, f.y, f.right() - nr, f.height});
     }
+    _firstNew = count;
 }
 
+// Gives what comparing every pair in list order gives (each rectangle inside another goes; of two equal ones
+// the earlier), but compares only the pieces the split appended: the rectangles before them were pruned
+// after the last placement, and none of them can lie inside a piece, which lies inside a rectangle that
+// none of them lay inside. So only pieces go, and the survivors keep their order.
 void MaxRects::prune() {
-    for (std::size_t i = 0; i < _free.size();) {
-        bool removedI = false;
-        for (std::size_t j = i + 1; j < _free.size();) {
-            if (inside(_free[i], _free[j])) {
-                _free.erase(_free.begin() + static_cast<std::ptrdiff_t>(i));
-                removedI = true;
-                break;
-            }
-            if (inside(_free[j], _free[i])) {
-                _free.erase(_free.begin() + static_cast<std::ptrdiff_t>(j));
-                continue;
-            }
-            ++j;
+    const std::size_t size = _free.size();
+    std::vector<bool> drop(size, false);
+    bool any = false;
+    for (std::size_t n = _firstNew; n < size; ++n)
+        for (std::size_t m = 0; m < size; ++m) {
+            if (m == n || !inside(_free[n], _free[m])) continue;
+            if (_free[n] == _free[m] && m < n) continue; // the earlier of two equal ones goes, not this one
+            drop[n] = any = true;
+            break;
         }
-        if (!removedI) ++i;
-    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if (!drop[i]) _free[kept++] = _free[i];
+    _free.resize(kept);
 }
 
 void MaxRects::destroy() {

@@ -42,4 +42,6 @@ private:
     void prune();
 
     std::vector<FreeRect> _free;
+    // Where the pieces of the last split begin in _free.
+    std::size_t _firstNew = 0;
 };
