@@ -5,6 +5,7 @@
 #include "utils/URLLoad.h"
 #include "utils/UtilsString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -140,9 +141,11 @@ void GameData::loadData(const std::string& URL, std::function<void()> CALLBACK) 
 void GameData::onLoaded(bool SUCCESS, const std::string& TEXT, const std::function<void()>& CALLBACK) {
     pending.reset();
     std::vector<SimCarData> parsed;
-    if (SUCCESS && parse(TEXT, parsed))
-        records = std::move(parsed);
-    else
+    if (SUCCESS && parse(TEXT, parsed)) {
+        // Every car of the table gets a fresh record; cars a shorter table lacks keep theirs.
+        if (records.size() < parsed.size()) records.resize(parsed.size());
+        std::copy(parsed.begin(), parsed.end(), records.begin());
+    } else
         debug("GameData.loadData(): the tuning records stay as they were (" + std::to_string(records.size()) +
               " cars)");
     reportedIds.clear();

@@ -133,6 +133,16 @@ TEST_F(GameDataLoad, CallsBackThenSignalsOnALaterTurnAndKeepsRecordsOnAFailedLoa
         EXPECT_EQ(GameData::numCars(), 25);
     }
 
+    // A shorter table replaces the records of its own cars only.
+    writeFile(dir / "two.csv", "car,a,b\n#density front,2,3\n");
+    order.clear();
+    GameData::loadData("two.csv", [&] { order.push_back("callback"); });
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(GameData::numCars(), 25);
+    EXPECT_EQ(GameData::getData(1).densityHead, 3);
+    EXPECT_EQ(GameData::getData(1).powerLow, SimCarData{}.powerLow);
+    EXPECT_EQ(GameData::getData(14).powerLow, 45);
+
     // A car beyond the table drives with the defaults.
     EXPECT_EQ(GameData::getData(99).powerLow, SimCarData{}.powerLow);
     EXPECT_TRUE(logged("no car 99"));
