@@ -327,7 +327,10 @@ bool Converter::write(const std::string& SHEET) {
         return false;
     }
 
-    const auto sheet = readSheet(SHEET, [this](const std::string& LINE) { append(LINE + "\n"); });
+    const auto sheet = readSheet(SHEET, [this](const std::string& LINE) {
+        if (LINE.starts_with("warning: ")) ++_warnings;
+        append(LINE + "\n");
+    });
     if (!writeExport(document.document_element(), sheet)) return false;
     if (!importDriverData(sheet)) return false;
     if (!exec("COMMIT")) return false;
