@@ -40,16 +40,18 @@ protected:
         writeFile(dir / NAME, std::string(BYTES.begin(), BYTES.end()));
         return dir / NAME;
     }
-    // Drains the queue until DONE, collecting what the completions raise.
+    // Runs frames until DONE, collecting what the completions raise: the runtime catches it at the
+    // event loop, as in the game.
     bool pumpCatching(const std::function<bool()>& DONE, std::vector<std::string>& RAISED) {
-        return pumpUntil([&] {
-            try {
-                platform::MainThreadQueue::instance().drain();
-            } catch (const GPUAtlasError& ERROR) {
-                RAISED.push_back(ERROR.what());
-            }
+        auto& runtime = static_cast<platform::FakeRuntime&>(platformObject->runtime());
+        auto listener =
+            runtime.signalUncaughtError.add([&](const std::string& TEXT) { RAISED.push_back(TEXT); });
+        bool done = pumpUntil([&] {
+            runtime.stepFrame();
             return DONE();
         });
+        runtime.signalUncaughtError.remove(listener);
+        return done;
     }
 
     std::unique_ptr<platform::Platform> platformObject;
@@ -139,7 +141,7 @@ TEST_F(GPUAtlasLoadTest, MissingFilesAreLoggedAndTheLoadStaysUnfinished) {
     std::vector<std::string> raised;
     noImage.load();
     ASSERT_TRUE(pumpCatching([&] { return !raised.empty(); }, raised));
-    EXPECT_EQ(raised, std::vector<std::string>{"Didn't load IMAGE"});
+    EXPECT_EQ(raised, std::vector<std::string>{"task: Didn't load IMAGE"});
     EXPECT_FALSE(noImage.loaded());
 }
 
@@ -187,7 +189,7 @@ TEST_F(GPUAtlasLoadTest, CompressedContainerHeaderChecks) {
             EXPECT_EQ(atlas.height, 512u);
             EXPECT_EQ(atlas.dataBD(), nullptr);
         } else {
-            EXPECT_EQ(raised, std::vector<std::string>{c.raised});
+            EXPECT_EQ(raised, std::vector<std::string>{"task: " + c.raised});
             EXPECT_FALSE(loaded);
             EXPECT_TRUE(logged("GPUAtlas atf: " + c.raised));
             EXPECT_TRUE(logged("the atlas load stays unfinished"));
@@ -228,4 +230,28 @@ TEST_F(GPUAtlasLoadTest, CompressedUploadCompletesLater) {
     gone.dispose();
     settle();
     EXPECT_FALSE(reported);
+}
+
+TEST_F(GPUAtlasLoadTest, DisposedWhileReadingOrFromItsOwnReport) {
+    auto png = writePng("d.png", Bitmap(8, 8));
+    writeFile(dir / "d.xml", TABLE);
+    GPUAtlas reading("reading", dir / "d.xml", png);
+    bool loaded = false;
+    reading.signalLoaded.add([&] { loaded = true; });
+    reading.load();
+    reading.dispose();
+    settle();
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(reading.loaded());
+
+    GPUAtlas reporting("reporting", dir / "d.xml", png);
+    reporting.signalLoaded.add([&] {
+        loaded = true;
+        reporting.dispose();
+    });
+    reporting.load();
+    ASSERT_TRUE(pumpUntil([&] { return loaded; }));
+    settle();
+    EXPECT_TRUE(reporting.textures().empty());
+    EXPECT_EQ(reporting.dataBD(), nullptr);
 }
