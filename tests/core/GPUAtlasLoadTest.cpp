@@ -103,10 +103,11 @@ TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
         ASSERT_NE(atlas.dataBD(), nullptr);
         EXPECT_EQ(*atlas.dataBD(), picture);
         EXPECT_EQ(logged("damaged sub-texture list"), c.damagedLog);
-        if (c.named)
+        if (c.named) {
             EXPECT_EQ(atlas.getTexture("car")->frame, (Utils::Rect{-1, 0, 10, 4}));
-        else
+        } else {
             EXPECT_EQ(atlas.getTexture()->rect, (Utils::Rect{0, 0, 16, 8}));
+        }
     }
 }
 

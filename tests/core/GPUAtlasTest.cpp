@@ -263,7 +263,9 @@ TEST_F(GPUAtlasTest, InsertionSpacingFullAtlasAndTheLargerRetry) {
             break;
         } catch (const GPUAtlasFullError&) {
             EXPECT_EQ(atlas->textures().size(), side == 64 ? 2u : 0u);
-            if (side == 64) EXPECT_EQ(*atlas->dataBD(), before);
+            if (side == 64) {
+                EXPECT_EQ(*atlas->dataBD(), before);
+            }
             EXPECT_TRUE(logged("*** NO NODE INSERTION ***"));
             side *= 2;
             atlas = make(side);
