@@ -4,6 +4,8 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
 #include "platform/net/URLRequest.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/TextField.h"
 #include "utils/URLLoad.h"
 #include "utils/UtilsString.h"
 
@@ -183,6 +185,14 @@ void Converter::append(const std::string& TEXT) {
     txt += TEXT;
     std::fputs(TEXT.c_str(), stdout);
     std::fflush(stdout);
+}
+
+void Converter::drawConsole(platform::Bitmap& TARGET) const {
+    platform::TextField field;
+    field.format = platform::TextFormat("Segoe UI", 12, 0x101010);
+    field.setSize(TARGET.width(), TARGET.height());
+    field.setTextUtf8(txt);
+    TARGET.draw(field);
 }
 
 void Converter::warn(const std::string& TEXT) {

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Bitmap;
+}
+
 class Converter {
 public:
     // F1.
@@ -61,6 +65,9 @@ public:
 
     // The console's text.
     std::string txt;
+    // The console as the window shows it: a field of TARGET's size, the text from the top in "Segoe UI"
+    // 12 px, colour 0x101010, drawn over what TARGET holds.
+    void drawConsole(platform::Bitmap& TARGET) const;
 
     // Starts the tool; everything else follows the save dialog and the sheet's download.
     void run();

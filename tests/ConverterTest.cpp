@@ -2,6 +2,8 @@
 
 #include "platform/FakeRuntime.h"
 #include "platform/Platform.h"
+#include "platform/raster/Bitmap.h"
+#include "platform/raster/Png.h"
 #include "support/AsyncFixture.h"
 #include "utils/UtilsString.h"
 
@@ -296,6 +298,21 @@ TEST_F(ConverterTest, FailedRunKeepsTheOldFile) {
         EXPECT_EQ(readFile(out), "the shipped database");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()), {}), 1);
     }
+}
+
+// The console over the window: dark text from the top, in the window's size.
+TEST_F(ConverterTest, ConsoleShowsTheRunFromTheTop) {
+    auto converter = convert();
+    platform::Bitmap window(480, 320, false, 0xFFFFFFFF);
+    converter->drawConsole(window);
+    ASSERT_TRUE(
+        platform::Png::writeFile(std::string(SKIDLOOP_BINARY_DIR) + "/converter-console.png", window));
+    int darkTop = 0, darkBottom = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            if ((window.getPixel32(x, y) & 0xFF) < 0x60) ++(y < 20 ? darkTop : darkBottom);
+    EXPECT_GT(darkTop, 50);
+    EXPECT_GT(darkBottom, darkTop);
 }
 
 TEST_F(ConverterTest, CancelledDialogEndsSilently) {
