@@ -147,11 +147,10 @@ TEST_F(GPUAtlasLoadTest, MissingFilesAreLoggedAndTheLoadStaysUnfinished) {
 }
 
 TEST_F(GPUAtlasLoadTest, CompressedContainerHeaderChecks) {
-    std::string error;
-    Bitmap art(1024, 512, true, 0);
-    auto good = tools::AtfEncoder::encode(art, platform::TextureFormat::COMPRESSED, error);
-    ASSERT_FALSE(good.empty()) << error;
-    good[6] = 3;
+    // Code 3, 2^10 x 2^9, a payload of the right length.
+    std::vector<std::uint8_t> level0(
+        platform::CompressedTexture::payloadSize(platform::TextureFormat::COMPRESSED, 1024, 512));
+    auto good = platform::CompressedTexture::build(3, 10, 9, level0);
     auto badSignature = good;
     badSignature[1] = 'X';
     auto badFormat = good;
