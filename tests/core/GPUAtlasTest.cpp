@@ -288,6 +288,9 @@ TEST_F(GPUAtlasTest, InsertionSpacingFullAtlasAndTheLargerRetry) {
     Engine::SCALE = 1;
     auto gpu = platform::FakeGPUContext::create();
     atlas->load();
+    // Loading without a table puts the whole image in as the default; the insertions stay.
+    EXPECT_EQ(atlas->getTexture()->rect, (R{0, 0, 128, 128}));
+    EXPECT_TRUE(atlas->hasTexture("big"));
     atlas->uploadTexture(*gpu);
     log.clear();
     atlas->insertTexture("late", red);
