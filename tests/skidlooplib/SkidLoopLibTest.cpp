@@ -193,13 +193,20 @@ TEST_F(SkidLoopLibTest, WithoutTheExtensionEveryCallIsDroppedAndQueriesAnswerFal
         {"x86 processor", [&] { runtime->device().cpuArchitecture = "x86"; }, nullptr},
         {"no context",
          [&] {
+             // The fake host goes, and the context it offered with it.
              platformHost->native.fill<platform::native::ExtensionHost>(
                  std::make_unique<platform::native::DesktopExtensionHost>());
+             context = nullptr;
          },
          nullptr},
         {"creation fails", [&] { host->refuse(SkidLoopLib::EXTENSION_ID, "not linked"); },
          "SkidLoopLib Error: not linked"},
-        {"nothing in the native slot", [&] { platformHost->native.clear(); }, nullptr},
+        {"nothing in the native slot",
+         [&] {
+             platformHost->native.clear();
+             context = nullptr;
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -214,7 +221,9 @@ TEST_F(SkidLoopLibTest, WithoutTheExtensionEveryCallIsDroppedAndQueriesAnswerFal
             EXPECT_FALSE(bridge.backButtonPressed()) << c.what;
             EXPECT_FALSE(bridge.showRating()) << c.what;
             EXPECT_FALSE(bridge.engineRunning()) << c.what;
-            EXPECT_TRUE(context->calls().empty()) << c.what;
+            if (context) {
+                EXPECT_TRUE(context->calls().empty()) << c.what;
+            }
             if (c.console) {
                 EXPECT_TRUE(logged(c.console)) << c.what;
             }
