@@ -127,6 +127,9 @@ TEST_F(SkidLoopLibTest, EngineRunningChangesBeforeTheCallGoesOut) {
 TEST_F(SkidLoopLibTest, StatusReportsBecomeEventsBetweenFrames) {
     SkidLoopLib bridge;
     listenToAll(bridge);
+    // The games-service bridge listens to the same context.
+    std::vector<std::string> alsoHeard;
+    context->signalStatus.add([&](const platform::native::StatusEvent& E) { alsoHeard.push_back(E.code); });
     struct Case {
         const char* code;
         const char* level;
@@ -155,6 +158,7 @@ TEST_F(SkidLoopLibTest, StatusReportsBecomeEventsBetweenFrames) {
         EXPECT_EQ(events, c.event ? std::vector<std::string>{*c.event} : std::vector<std::string>{})
             << c.code << " " << c.level;
     }
+    EXPECT_EQ(alsoHeard.size(), cases.size());
     EXPECT_TRUE(logged("from native"));
     EXPECT_FALSE(logged("SkidLoopLib.onStatus:"));
     SkidLoopLib::DEBUG = true;
