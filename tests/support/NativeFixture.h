@@ -38,6 +38,8 @@ protected:
         reachability = fakeReachability.get();
         platformHost->net.fill<platform::net::Reachability>(std::move(fakeReachability));
         context = &host->offer(SkidLoopLib::EXTENSION_ID);
+        // Kept when a test swaps the host, so it can check that nothing reached the context.
+        keptContext = host->context(SkidLoopLib::EXTENSION_ID);
         // The frame pump advances the tweens, as the engine's frame handler does.
         runtime->signalEnterFrame.add([this] { platformHost->tweens().update(); });
         sounds = std::make_unique<SoundManager>();
@@ -52,6 +54,7 @@ protected:
         Engine::instance = nullptr;
         sounds.reset();
         platformHost.reset();
+        keptContext.reset();
         resetDebug();
         Model::resetSettings();
         SkidLoopLib::DEBUG = false;
@@ -66,6 +69,7 @@ protected:
     std::unique_ptr<platform::Platform> platformHost;
     platform::native::FakeExtensionHost* host = nullptr;
     platform::native::FakeExtensionContext* context = nullptr;
+    std::shared_ptr<platform::native::FakeExtensionContext> keptContext;
     platform::net::FakeReachability* reachability = nullptr;
     std::unique_ptr<SoundManager> sounds;
     Engine engine;
