@@ -2,6 +2,7 @@
 
 #include "debug.h"
 #include "platform/Folders.h"
+#include "utils/Utf16.h"
 
 #include <cerrno>
 #include <charconv>
@@ -44,6 +45,15 @@ bool writeSynced(const std::filesystem::path& PATH, const std::string& TEXT) {
         return false;
     }
     return ::close(fd) == 0;
+}
+
+// The file is JSON, which holds UTF-8 only; malformed bytes become U+FFFD (logged) rather than failing the
+// whole write, so memory and file keep the same text.
+std::string asUtf8(const std::string& TEXT, const char* WHAT) {
+    std::string clean = utf16ToUtf8(utf8ToUtf16(TEXT));
+    if (clean != TEXT)
+        debug(std::string("KeyValueStore: a ") + WHAT + " was not UTF-8 and is kept as " + clean);
+    return clean;
 }
 
 void syncFolder(const std::filesystem::path& FOLDER) {
@@ -103,11 +113,11 @@ void KeyValueStore::keepAside(const char* WHY) {
 }
 
 bool KeyValueStore::has(const std::string& KEY) const {
-    return _values.contains(KEY);
+    return _values.contains(asUtf8(KEY, "key"));
 }
 
 std::optional<std::string> KeyValueStore::getString(const std::string& KEY) const {
-    auto it = _values.find(KEY);
+    auto it = _values.find(asUtf8(KEY, "key"));
     if (it == _values.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number() || it->is_boolean()) return it->dump();
@@ -116,7 +126,7 @@ std::optional<std::string> KeyValueStore::getString(const std::string& KEY) cons
 }
 
 std::optional<std::int32_t> KeyValueStore::getInt(const std::string& KEY) const {
-    auto it = _values.find(KEY);
+    auto it = _values.find(asUtf8(KEY, "key"));
     if (it == _values.end()) return std::nullopt;
     if (it->is_number_integer()) {
         std::int64_t value = it->get<std::int64_t>();
@@ -132,17 +142,17 @@ std::optional<std::int32_t> KeyValueStore::getInt(const std::string& KEY) const 
 }
 
 bool KeyValueStore::setString(const std::string& KEY, const std::string& VALUE) {
-    _values[KEY] = VALUE;
+    _values[asUtf8(KEY, "key")] = asUtf8(VALUE, "value");
     return write();
 }
 
 bool KeyValueStore::setInt(const std::string& KEY, std::int32_t VALUE) {
-    _values[KEY] = VALUE;
+    _values[asUtf8(KEY, "key")] = VALUE;
     return write();
 }
 
 bool KeyValueStore::remove(const std::string& KEY) {
-    if (_values.erase(KEY) == 0) return true;
+    if (_values.erase(asUtf8(KEY, "key")) == 0) return true;
     return write();
 }
 
@@ -157,7 +167,8 @@ bool KeyValueStore::write() {
     }
     std::filesystem::path temporary = _file;
     temporary += ".tmp";
-    if (!writeSynced(temporary, _values.dump(2) + "\n")) {
+    if (!writeSynced(temporary,
+                     _values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
         debug("KeyValueStore: cannot write " + temporary.string() + ": " + systemError() +
               "; the change stays in memory only");
         ::unlink(temporary.c_str());

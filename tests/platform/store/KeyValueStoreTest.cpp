@@ -99,3 +99,19 @@ TEST_F(KeyValueStoreTest, FailedWriteKeepsTheValueInMemoryAndNeverCrashes) {
     EXPECT_EQ(store.getInt("mute"), 1);
     EXPECT_FALSE(KeyValueStore(_folder / "file" / "storage", "skid-loop").has("mute"));
 }
+
+TEST_F(KeyValueStoreTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
+    KeyValueStore store(_folder, "skid-loop");
+    EXPECT_TRUE(store.setInt("mute", 2));
+    EXPECT_TRUE(store.setString("name", "a\xff"
+                                        "b"));
+    EXPECT_TRUE(store.setInt("bad\xfe", 3));
+    EXPECT_EQ(store.getString("name"), "a\xEF\xBF\xBD"
+                                       "b");
+    EXPECT_EQ(store.getInt("bad\xfe"), 3);
+    KeyValueStore reopened(_folder, "skid-loop");
+    EXPECT_EQ(reopened.getInt("mute"), 2);
+    EXPECT_EQ(reopened.getString("name"), "a\xEF\xBF\xBD"
+                                          "b");
+    EXPECT_EQ(reopened.getInt("bad\xEF\xBF\xBD"), 3);
+}
