@@ -27,7 +27,17 @@ bool debugEnabled();
 // to the native library (a line the native side sent us must not go back to it).
 void trace(const std::string& LINE);
 
+// One argument's text form; a value whose own toString or operator<< throws reads as "[object]", so logging
+// it cannot take the caller down.
+template <typename T> std::string debugText(const T& VALUE) {
+    try {
+        return toText(VALUE);
+    } catch (...) {
+        return "[object]";
+    }
+}
+
 template <typename... Args> void debug(const Args&... ARGS) {
     if (!debugEnabled()) return;
-    debugTexts(std::vector<std::string>{toText(ARGS)...});
+    debugTexts(std::vector<std::string>{debugText(ARGS)...});
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace {
 struct Point {
     double x, y;
     std::string toString() const { return "(" + numberToText(x) + "|" + numberToText(y) + ")"; }
+};
+
+struct Broken {
+    std::string toString() const { throw std::runtime_error("no text"); }
 };
 
 class DebugTest : public ::testing::Test {
@@ -68,4 +73,12 @@ TEST_F(DebugTest, ForwarderMayLogOrFail) {
     });
     EXPECT_NO_THROW(debug("x"));
     EXPECT_EQ(lines.size(), 2u);
+}
+
+// So must a value whose text form fails.
+TEST_F(DebugTest, ValueWhoseTextFormThrowsReadsAsObject) {
+    Model::DEBUG = true;
+    EXPECT_NO_THROW(debug("before", Broken{}, "after"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" :  before,[object],after"), std::string::npos) << lines[0];
 }
