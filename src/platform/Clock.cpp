@@ -23,6 +23,10 @@ ClockState& state() {
     return s;
 }
 
+// "Since start" means since the program started, not since the first reading: the first log line may come
+// long after the process began.
+[[maybe_unused]] const bool started = (state(), true);
+
 } // namespace
 
 double Clock::nowMs() {
