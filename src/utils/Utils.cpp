@@ -363,8 +363,10 @@ std::string Utils::toDateTime(double MS, std::optional<double> NOW_MS) {
     const std::string at = " at " + twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min);
     const double day = 24 * 3600 * 1000.0;
     if (MS >= today) return "Today" + at;
-    if (MS >= today - day) return "Yesterday" + at;
-    if (MS >= today - 6 * day) return WEEKDAYS[tm.tm_wday] + at;
+    // Yesterday's own midnight: a day with a clock change is not 24 hours long.
+    if (MS >= localMidnightMs(today - 1)) return "Yesterday" + at;
+    // Less than six days before today's midnight; six days exactly is a date.
+    if (MS > today - 6 * day) return WEEKDAYS[tm.tm_wday] + at;
     return numberToText(tm.tm_mday) + " " + MONTHS[tm.tm_mon] + " " + numberToText(tm.tm_year + 1900);
 }
 

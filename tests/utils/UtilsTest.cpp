@@ -172,6 +172,9 @@ TEST(Utils, DatesInLocalTime) {
     EXPECT_EQ(Utils::toDateTime(now - day, now), "Yesterday at 12:00");
     EXPECT_EQ(Utils::toDateTime(now - 3 * day, now), "Thursday at 12:00");
     EXPECT_EQ(Utils::toDateTime(now - 30 * day, now), "27 November 2026");
+    const double midnight = now - day / 2;
+    EXPECT_EQ(Utils::toDateTime(midnight - 6 * day + 60000, now), "Monday at 00:01");
+    EXPECT_EQ(Utils::toDateTime(midnight - 6 * day, now), "21 December 2026");
     const struct {
         double ago;
         const char* text;
