@@ -125,6 +125,12 @@ void DesktopRuntime::run(std::uint64_t MAX_FRAMES) {
 }
 
 void DesktopRuntime::pollInput() {
+    // The display tells its size once at start as well as on every change: the main class sets itself up on
+    // that first resize, and SDL reports none for a window that opens at the size it was asked for.
+    if (!_sizeAnnounced) {
+        _sizeAnnounced = true;
+        deliverResize(displayWidth(), displayHeight());
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event);
@@ -158,7 +164,8 @@ void DesktopRuntime::handle(const SDL_Event& EVENT) {
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (EVENT.button.button != SDL_BUTTON_LEFT || EVENT.button.which == SDL_TOUCH_MOUSEID) break;
+        // A finger on a touch screen arrives as the left button too (which = SDL_TOUCH_MOUSEID).
+        if (EVENT.button.button != SDL_BUTTON_LEFT) break;
         bool down = EVENT.type == SDL_MOUSEBUTTONDOWN;
         _mouseX = toPixelsX(EVENT.button.x);
         _mouseY = toPixelsY(EVENT.button.y);
@@ -170,13 +177,12 @@ void DesktopRuntime::handle(const SDL_Event& EVENT) {
         break;
     }
     case SDL_MOUSEMOTION:
-        if (EVENT.motion.which == SDL_TOUCH_MOUSEID) break;
         _mouseX = toPixelsX(EVENT.motion.x);
         _mouseY = toPixelsY(EVENT.motion.y);
         deliverMouse({MouseEvent::Phase::MOVE, _mouseX, _mouseY, 0.0, _buttonDown});
         break;
     case SDL_MOUSEWHEEL: {
-        if (EVENT.wheel.which == SDL_TOUCH_MOUSEID || EVENT.wheel.y == 0) break;
+        if (EVENT.wheel.y == 0) break;
         double delta = 3.0 * EVENT.wheel.y;
         if (EVENT.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
         deliverMouse({MouseEvent::Phase::WHEEL, _mouseX, _mouseY, delta, _buttonDown});

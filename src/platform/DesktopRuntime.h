@@ -58,6 +58,7 @@ private:
     SDL_Window* _window = nullptr;
     bool _videoStarted = false;
     DeviceInfo _device;
+    bool _sizeAnnounced = false;
     bool _buttonDown = false;
     double _mouseX = 0.0;
     double _mouseY = 0.0;

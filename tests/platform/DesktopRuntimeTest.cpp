@@ -128,6 +128,34 @@ TEST(DesktopRuntime, SdlEventsBecomeRuntimeEventsInOnePump) {
                                               "activate", "exit", "frame 1"}));
 }
 
+// The start-up waits for the display's first resize; a touch screen's finger is the primary touch.
+TEST(DesktopRuntime, FirstPumpTellsTheSizeAndFingersActAsTheLeftButton) {
+    DesktopRuntime::Options options;
+    options.width = 400;
+    options.height = 240;
+    auto runtime = openHeadless(options);
+    ASSERT_NE(runtime, nullptr);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::vector<std::string> seen;
+    runtime->signalResize.add([&](const int& W, const int& H) {
+        seen.push_back("resize " + std::to_string(W) + "x" + std::to_string(H));
+    });
+    runtime->signalMouse.add([&](const MouseEvent& EVENT) {
+        seen.push_back(EVENT.phase == MouseEvent::Phase::DOWN ? "mouse down"
+                       : EVENT.phase == MouseEvent::Phase::UP ? "mouse up"
+                                                              : "mouse other");
+    });
+    SDL_Event down = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6);
+    down.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 6);
+    up.button.which = SDL_TOUCH_MOUSEID;
+    push(down);
+    push(up);
+    runtime->run(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"resize 400x240", "mouse down", "mouse up"}));
+}
+
 TEST(DesktopRuntime, RunPumpsTheRequestedFrames) {
     auto runtime = openHeadless();
     ASSERT_NE(runtime, nullptr);
