@@ -232,11 +232,12 @@ std::uint32_t Utils::hsb2color(double H, double S, double B) {
 std::uint32_t Utils::getColor(const std::string& COLOR, bool ALPHA) {
     std::string hex = UtilsString::trimWhitespaces(COLOR);
     if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-    if (hex.empty() || hex.size() > 16 ||
-        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return 0;
-    const unsigned long long value = std::strtoull(hex.c_str(), nullptr, 16);
+    if (hex.empty() || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return 0;
     const unsigned long long limit = ALPHA ? 0xFFFFFFFFull : 0xFFFFFFull;
+    // More digits than 64 bits hold is still a value too large, not text that is not hex.
+    const std::size_t first = hex.find_first_not_of('0');
+    if (first != std::string::npos && hex.size() - first > 16) return static_cast<std::uint32_t>(limit);
+    const unsigned long long value = std::strtoull(hex.c_str(), nullptr, 16);
     return static_cast<std::uint32_t>(std::min(value, limit));
 }
 

@@ -84,6 +84,8 @@ TEST(Utils, ColoursAndNumbers) {
     EXPECT_EQ(Utils::getColor("#FFFF8800"), 0xFFFFFFu);
     EXPECT_EQ(Utils::getColor("#80FF8800", true), 0x80FF8800u);
     EXPECT_EQ(Utils::getColor("green"), 0u);
+    EXPECT_EQ(Utils::getColor("#1FFFFFFFFFFFFFFFF", true), 0xFFFFFFFFu);
+    EXPECT_EQ(Utils::getColor("#00000000000000000000FF8800"), 0xFF8800u);
     auto parts = Utils::getColorComponents("#80FF8800", true);
     EXPECT_EQ(parts.hex, "#80ff8800");
     EXPECT_EQ(parts.a, 0x80);
