@@ -4,8 +4,7 @@
 #include <memory>
 #include <vector>
 
-// Makes the opponent's drivers. The computer driver is a STAND-IN (full throttle on the opposite lane, no
-// modifiers) until the computer driver with its tuned driving data lands and takes its place here.
+// Makes the opponent's drivers: the computer driver for trophy targets 1 to 3, the ghost for 4.
 class DriverFactory {
 public:
     DriverFactory() = delete;

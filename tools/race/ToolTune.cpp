@@ -1,0 +1,513 @@
+// skidloop-tools tune / times / tune-content / check-drivers: the computer driver's tuner run without a
+// screen on the demo tracks, each raced with its own car.
+#include "race/ToolTune.h"
+
+#include "ToolRegistry.h"
+#include "debug.h"
+#include "logic/CarAITuner.h"
+#include "logic/GameData.h"
+#include "logic/HeadlessRace.h"
+#include "logic/SimCar.h"
+#include "logic/Simulation.h"
+#include "model/Model.h"
+#include "utils/Rounding.h"
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace tools {
+namespace {
+
+std::optional<std::string> readFile(const std::filesystem::path& PATH) {
+    std::ifstream in(PATH, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool wholeNumber(const std::string& TEXT, long long& VALUE) {
+    const auto [end, error] = std::from_chars(TEXT.data(), TEXT.data() + TEXT.size(), VALUE);
+    return !TEXT.empty() && error == std::errc() && end == TEXT.data() + TEXT.size();
+}
+
+// The sheet lines by track id: laps and T1..T3. Comments, blank lines and lines that are not five whole
+// numbers are skipped.
+struct SheetLine {
+    int laps = 0;
+    int times[3] = {0, 0, 0};
+};
+std::map<int, SheetLine> readSheet(const std::string& TEXT) {
+    std::map<int, SheetLine> out;
+    std::istringstream in(TEXT);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<long long> numbers;
+        std::istringstream fields(line);
+        std::string field;
+        bool ok = true;
+        while (std::getline(fields, field, ',')) {
+            long long n = 0;
+            ok = ok && wholeNumber(field, n);
+            numbers.push_back(n);
+        }
+        if (!ok || numbers.size() != 5) continue;
+        SheetLine s;
+        s.laps = static_cast<int>(numbers[1]);
+        for (int k = 0; k < 3; ++k)
+            s.times[k] = static_cast<int>(numbers[static_cast<size_t>(k) + 2]);
+        out[static_cast<int>(numbers[0])] = s;
+    }
+    return out;
+}
+
+// Common options: --seconds S, --seed N, --times FILE, --out DIR; the rest are positional.
+struct Options {
+    std::vector<std::string> positional;
+    double seconds = 0;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> times;
+    std::string out = ".";
+    int jobs = 8;
+    double timesSeconds = 10;
+    bool log = false;
+};
+bool readOptions(const std::vector<std::string>& ARGS, Options& O) {
+    for (size_t i = 0; i < ARGS.size(); ++i) {
+        const std::string& a = ARGS[i];
+        const bool hasValue = i + 1 < ARGS.size();
+        long long n = 0;
+        if (a == "--seconds" && hasValue)
+            O.seconds = std::atof(ARGS[++i].c_str());
+        else if (a == "--times-seconds" && hasValue)
+            O.timesSeconds = std::atof(ARGS[++i].c_str());
+        else if (a == "--seed" && hasValue && wholeNumber(ARGS[i + 1], n) && n >= 0)
+            O.seed = static_cast<std::uint64_t>(n), ++i;
+        else if (a == "--jobs" && hasValue && wholeNumber(ARGS[i + 1], n) && n >= 1)
+            O.jobs = static_cast<int>(n), ++i;
+        else if (a == "--times" && hasValue)
+            O.times = ARGS[++i];
+        else if (a == "--out" && hasValue)
+            O.out = ARGS[++i];
+        else if (a == "--log")
+            O.log = true;
+        else if (!a.empty() && a[0] != '-')
+            O.positional.push_back(a);
+        else
+            return false;
+    }
+    return true;
+}
+
+ContentTrack* findTrack(std::vector<ContentTrack>& TRACKS, int ID) {
+    for (auto& t : TRACKS)
+        if (t.id == ID) return &t;
+    return nullptr;
+}
+
+struct Quiet {
+    bool was = Model::DEBUG;
+    explicit Quiet(bool LOG) { Model::DEBUG = LOG; }
+    ~Quiet() {
+        Model::DEBUG = was;
+        GameData::reset();
+    }
+};
+
+// Tunes TRACK for TARGET (trophy time from its lap targets; none: the fastest race) and returns the result.
+CarAITuner::Outcome tuneTrack(TrackData& TRACK, int TARGET, double SECONDS, std::string& ERROR) {
+    std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &ERROR);
+    if (!sim) return {};
+    CarAITuner::Outcome outcome = CarAITuner::run(*sim, TARGET, SECONDS);
+    sim->destroy();
+    return outcome;
+}
+
+} // namespace
+
+bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS,
+                 std::string& ERROR) {
+    const auto table = readFile(CONTENT / "carData.csv");
+    std::vector<SimCarData> records;
+    if (!table || !GameData::parse(*table, records)) {
+        ERROR = "cannot read the tuning table " + (CONTENT / "carData.csv").string();
+        return false;
+    }
+    GameData::setData(std::move(records));
+    pugi::xml_document document;
+    if (!document.load_file((CONTENT / "data.xml").c_str())) {
+        ERROR = "cannot read " + (CONTENT / "data.xml").string();
+        return false;
+    }
+    for (const auto& node : document.document_element().select_nodes("packs/pack/tracks/track")) {
+        const pugi::xml_node n = node.node();
+        ContentTrack t;
+        t.id = n.attribute("id").as_int();
+        t.laps = n.attribute("laps").as_int(0);
+        t.carId = n.attribute("carId").as_int();
+        const auto layout = readFile(CONTENT / "race" / n.attribute("data").value());
+        if (!layout || t.laps < 1) {
+            ERROR = "track " + std::to_string(t.id) + ": no layout " + n.attribute("data").value() +
+                    " or no laps";
+            return false;
+        }
+        t.car = std::make_unique<CarData>(t.carId, "car", 100, 0, "", "", "", "", "");
+        t.track = std::make_unique<TrackData>(t.id, std::nullopt, n.attribute("name").value(), t.laps, "", "",
+                                              "", std::nullopt, nullptr, nullptr, t.car.get(), nullptr);
+        t.track->data = *layout;
+        TRACKS.push_back(std::move(t));
+    }
+    return true;
+}
+
+void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]) {
+    std::vector<int>* lists[3] = {&TRACK.lapTimes1, &TRACK.lapTimes2, &TRACK.lapTimes3};
+    for (int k = 0; k < 3; ++k) {
+        lists[k]->clear();
+        for (int l = 1; l <= TRACK.laps; ++l)
+            lists[k]->push_back(roundToInt32(static_cast<double>(l) * TIMES[k] / TRACK.laps));
+    }
+}
+
+void timesFromFastest(int FASTEST, int (&TIMES)[3]) {
+    // Three trophies ask for a race close to the best the computer can drive; one trophy forgives a
+    // beginner's crash or two.
+    constexpr double SLOWER[3] = {1.40, 1.15, 1.04};
+    for (int k = 0; k < 3; ++k)
+        TIMES[k] = roundToInt32(FASTEST * SLOWER[k] / 10) * 10;
+}
+
+std::vector<int> raceDriver(TrackData& TRACK, int TARGET) {
+    std::string error;
+    std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &error);
+    if (!sim) return {};
+    sim->useAI(true);
+    sim->targetCups(TARGET);
+    auto listener = sim->signalLap.add([&sim](SimCar* CAR) {
+        if (CAR == sim->carOpp.get()) HeadlessRace::onLap(*sim, CAR);
+    });
+    CarAITuner::raceOpponent(*sim, HeadlessRace::MAX_FRAMES);
+    std::vector<int> laps = sim->carOpp->lapTimes;
+    sim->signalLap.remove(listener);
+    sim->endRace();
+    sim->destroy();
+    return laps;
+}
+
+int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR) {
+    Options o;
+    long long trackId = 0, target = 0;
+    if (!readOptions(ARGS, o) || o.positional.size() != 3 || !wholeNumber(o.positional[1], trackId) ||
+        !wholeNumber(o.positional[2], target) || target < 1 || target > 3) {
+        ERR << "usage: skidloop-tools tune CONTENT_DIR TRACK_ID TARGET(1-3) [--times SHEET] [--seconds S] "
+               "[--seed N] [--out DIR] [--log]\n";
+        return 2;
+    }
+    Quiet quiet(o.log);
+    if (o.seed) CarAI::seedRandom(*o.seed);
+    std::vector<ContentTrack> tracks;
+    std::string error;
+    if (!loadContent(o.positional[0], tracks, error)) {
+        ERR << "tune: " << error << "\n";
+        return 1;
+    }
+    ContentTrack* t = findTrack(tracks, static_cast<int>(trackId));
+    const auto sheetText = readFile(o.times ? std::filesystem::path(*o.times)
+                                            : std::filesystem::path(o.positional[0]) / "times.csv");
+    const auto sheet = sheetText ? readSheet(*sheetText) : std::map<int, SheetLine>{};
+    const auto line = t ? sheet.find(t->id) : sheet.end();
+    if (!t || line == sheet.end()) {
+        ERR << "tune: track " << trackId << " is not in the export or has no line in the sheet\n";
+        return 1;
+    }
+    if (line->second.laps != t->laps)
+        ERR << "tune: the sheet gives track " << t->id << " " << line->second.laps << " laps, the export "
+            << t->laps << "; the export's count is raced\n";
+    setTargetTimes(*t->track, line->second.times);
+    std::error_code made;
+    std::filesystem::create_directories(o.out, made);
+    CarAI::OUTPUT_FOLDER = o.out;
+    const auto outcome = tuneTrack(*t->track, static_cast<int>(target), o.seconds, error);
+    CarAI::OUTPUT_FOLDER.clear();
+    if (!outcome.result) {
+        ERR << "tune: track " << t->id << ": " << (error.empty() ? "no result" : error) << "\n";
+        return 1;
+    }
+    ERR << "tune: track " << t->id << " target " << target << (outcome.found ? " found" : " best")
+        << " after " << outcome.races << " races, " << outcome.result->time - outcome.result->trophyTime
+        << " ms off\n";
+    OUT << outcome.result->dump() << "\n";
+    return 0;
+}
+
+int runTimes(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR) {
+    Options o;
+    long long trackId = 0;
+    if (!readOptions(ARGS, o) || o.positional.size() != 2 || !wholeNumber(o.positional[1], trackId)) {
+        ERR << "usage: skidloop-tools times CONTENT_DIR TRACK_ID [--seconds S] [--seed N] [--out DIR] "
+               "[--log]\n";
+        return 2;
+    }
+    Quiet quiet(o.log);
+    if (o.seed) CarAI::seedRandom(*o.seed);
+    std::vector<ContentTrack> tracks;
+    std::string error;
+    if (!loadContent(o.positional[0], tracks, error)) {
+        ERR << "times: " << error << "\n";
+        return 1;
+    }
+    ContentTrack* t = findTrack(tracks, static_cast<int>(trackId));
+    if (!t) {
+        ERR << "times: no track " << trackId << " in the export\n";
+        return 1;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(o.out, made);
+    CarAI::OUTPUT_FOLDER = o.out;
+    // Without target times the tuner's distance is the race time itself: it looks for the fastest race,
+    // with the lengths of the three-trophy driver to start from.
+    const auto outcome = tuneTrack(*t->track, 3, o.seconds, error);
+    CarAI::OUTPUT_FOLDER.clear();
+    if (!outcome.result || static_cast<int>(outcome.result->lapTimes.size()) != t->laps) {
+        ERR << "times: track " << t->id << ": no whole race found " << error << "\n";
+        return 1;
+    }
+    OUT << t->id << "," << t->laps << "," << outcome.result->time << "\n";
+    return 0;
+}
+
+int runCheckDrivers(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR) {
+    Options o;
+    if (!readOptions(ARGS, o) || o.positional.size() != 1) {
+        ERR << "usage: skidloop-tools check-drivers CONTENT_DIR [--log]\n";
+        return 2;
+    }
+    Quiet quiet(o.log);
+    const std::filesystem::path content = o.positional[0];
+    std::vector<ContentTrack> tracks;
+    std::string error;
+    if (!loadContent(content, tracks, error)) {
+        ERR << "check-drivers: " << error << "\n";
+        return 1;
+    }
+    const auto sheetText = readFile(content / "times.csv");
+    const auto driversText = readFile(content / "dataAI.csv");
+    if (!sheetText || !driversText) {
+        ERR << "check-drivers: cannot read times.csv or dataAI.csv in " << content << "\n";
+        return 1;
+    }
+    const auto sheet = readSheet(*sheetText);
+    std::map<std::pair<int, int>, std::string> drivers;
+    std::istringstream lines(*driversText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto object = nlohmann::json::parse(line, nullptr, false);
+        if (!object.is_object() || !object.contains("trackId") || !object.contains("trophyTarget")) {
+            ERR << "check-drivers: not a driver line: " << line << "\n";
+            return 1;
+        }
+        drivers[{object["trackId"].get<int>(), object["trophyTarget"].get<int>()}] = line;
+    }
+    int faults = 0;
+    auto fault = [&](const std::string& TEXT) {
+        ERR << "check-drivers: " << TEXT << "\n";
+        ++faults;
+    };
+    for (ContentTrack& t : tracks) {
+        const std::string name = "track " + std::to_string(t.id);
+        const auto s = sheet.find(t.id);
+        if (s == sheet.end()) {
+            fault(name + " has no line in times.csv");
+            continue;
+        }
+        if (s->second.laps != t.laps) fault(name + ": the sheet's laps differ from the export's");
+        if (!(s->second.times[0] > s->second.times[1] && s->second.times[1] > s->second.times[2]))
+            fault(name + ": the times do not fall from one trophy to three");
+        setTargetTimes(*t.track, s->second.times);
+        for (int k = 1; k <= 3; ++k) {
+            const auto d = drivers.find({t.id, k});
+            if (d == drivers.end()) {
+                fault(name + " has no driver for " + std::to_string(k) + " trophies");
+                continue;
+            }
+            const auto object = nlohmann::json::parse(d->second);
+            const std::string listed = object.value("lapTimes", "");
+            std::optional<std::string>* texts[3] = {&t.track->aiData1, &t.track->aiData2, &t.track->aiData3};
+            *texts[k - 1] = d->second;
+            const std::vector<int> laps = raceDriver(*t.track, k);
+            std::string raced;
+            for (size_t i = 0; i < laps.size(); ++i)
+                raced += (i ? "," : "") + std::to_string(laps[i]);
+            if (static_cast<int>(laps.size()) != t.laps)
+                fault(name + " target " + std::to_string(k) + ": raced " + std::to_string(laps.size()) +
+                      " laps of " + std::to_string(t.laps));
+            else if (raced != listed)
+                fault(name + " target " + std::to_string(k) + ": races " + raced + ", its data lists " +
+                      listed);
+            else if (std::abs(laps.back() - s->second.times[k - 1]) > CarAI::FOUND_MS)
+                fault(name + " target " + std::to_string(k) + ": " + std::to_string(laps.back()) +
+                      " ms against a target of " + std::to_string(s->second.times[k - 1]));
+        }
+    }
+    OUT << "check-drivers: " << tracks.size() << " tracks, " << faults << " faults\n";
+    return faults ? 1 : 0;
+}
+
+namespace {
+
+// Runs COMMANDS (argument lists of this binary) on JOBS workers and returns each one's output, in order.
+std::vector<std::optional<std::string>> runParallel(const std::vector<std::vector<std::string>>& COMMANDS,
+                                                    int JOBS) {
+    std::vector<std::optional<std::string>> outputs(COMMANDS.size());
+    std::atomic<size_t> next{0};
+    std::mutex printing;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto quote = [](const std::string& TEXT) {
+        std::string q = "'";
+        for (char c : TEXT)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    auto worker = [&] {
+        for (size_t i = next++; i < COMMANDS.size(); i = next++) {
+            std::string command = quote(self);
+            for (const auto& a : COMMANDS[i])
+                command += " " + quote(a);
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe) continue;
+            std::string text;
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, n);
+            if (pclose(pipe) == 0) outputs[i] = text;
+            std::lock_guard<std::mutex> lock(printing);
+            std::cerr << "tune-content: " << (i + 1) << "/" << COMMANDS.size()
+                      << (outputs[i] ? "" : " FAILED") << "\n";
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int j = 0; j < JOBS; ++j)
+        threads.emplace_back(worker);
+    for (auto& t : threads)
+        t.join();
+    return outputs;
+}
+
+int runTuneContent(const std::vector<std::string>& ARGS) {
+    Options o;
+    if (!readOptions(ARGS, o) || o.positional.size() != 1) {
+        std::cerr << "usage: skidloop-tools tune-content CONTENT_DIR [--jobs N] [--times-seconds S] "
+                     "[--seconds S] [--seed N] [--out DIR]\n";
+        return 2;
+    }
+    const std::filesystem::path content = o.positional[0];
+    std::vector<ContentTrack> tracks;
+    std::string error;
+    {
+        Quiet quiet(false);
+        if (!loadContent(content, tracks, error)) {
+            std::cerr << "tune-content: " << error << "\n";
+            return 1;
+        }
+    }
+    const std::uint64_t seed = o.seed.value_or(1);
+    const std::string out = o.out;
+    // 1. The fastest race of every track.
+    std::vector<std::vector<std::string>> commands;
+    for (const auto& t : tracks)
+        commands.push_back({"times", content.string(), std::to_string(t.id), "--seconds",
+                            std::to_string(o.timesSeconds), "--seed", std::to_string(seed + t.id), "--out",
+                            out});
+    const auto fastest = runParallel(commands, o.jobs);
+    std::map<int, std::array<int, 3>> times;
+    std::ostringstream sheetText;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        long long ms = 0;
+        const auto comma = fastest[i] ? fastest[i]->rfind(',') : std::string::npos;
+        std::string value = comma == std::string::npos ? "" : fastest[i]->substr(comma + 1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        if (!wholeNumber(value, ms)) {
+            std::cerr << "tune-content: track " << tracks[i].id << " has no fastest race\n";
+            return 1;
+        }
+        int t[3];
+        timesFromFastest(static_cast<int>(ms), t);
+        times[tracks[i].id] = {t[0], t[1], t[2]};
+    }
+    auto writeSheet = [&](const std::filesystem::path& FILE) {
+        std::ofstream f(FILE, std::ios::binary);
+        for (const auto& t : tracks) {
+            const auto& s = times[t.id];
+            f << t.id << "," << t.laps << "," << s[0] << "," << s[1] << "," << s[2] << "\n";
+        }
+    };
+    writeSheet(content / "times.csv");
+    // 2. The drivers of the three targets against those times.
+    commands.clear();
+    for (const auto& t : tracks)
+        for (int k = 1; k <= 3; ++k)
+            commands.push_back({"tune", content.string(), std::to_string(t.id), std::to_string(k),
+                                "--seconds", std::to_string(o.seconds), "--seed",
+                                std::to_string(seed * 7 + t.id * 3 + k), "--out", out});
+    const auto tuned = runParallel(commands, o.jobs);
+    std::ofstream drivers(content / "dataAI.csv", std::ios::binary);
+    int moved = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ContentTrack& t = tracks[i / 3];
+        const int k = static_cast<int>(i % 3) + 1;
+        const auto object = tuned[i] ? nlohmann::json::parse(*tuned[i], nullptr, false) : nlohmann::json();
+        if (!object.is_object()) {
+            std::cerr << "tune-content: track " << t.id << " target " << k << " was not tuned\n";
+            return 1;
+        }
+        // A best result that missed its time: the sheet takes the time the driver really drives.
+        std::string laps = object.value("lapTimes", "");
+        const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
+        auto& s = times[t.id];
+        if (std::abs(time - s[static_cast<size_t>(k - 1)]) > CarAI::FOUND_MS) {
+            std::cerr << "tune-content: track " << t.id << " target " << k << " drives " << time << " for "
+                      << s[static_cast<size_t>(k - 1)] << "; the sheet takes " << time << "\n";
+            s[static_cast<size_t>(k - 1)] = time;
+            ++moved;
+        }
+        drivers << object.dump() << "\n";
+    }
+    drivers.close();
+    writeSheet(content / "times.csv");
+    std::cerr << "tune-content: " << tracks.size() << " tracks, " << moved
+              << " targets took the driven time\n";
+    return 0;
+}
+
+const ToolRegistrar
+    tuneRegistrar("tune", "CONTENT TRACK TARGET: tune the computer driver for a target, print its data",
+                  [](const std::vector<std::string>& ARGS) { return runTune(ARGS, std::cout, std::cerr); });
+const ToolRegistrar timesRegistrar("times", "CONTENT TRACK: the fastest race the tuner drives on a track",
+                                   [](const std::vector<std::string>& ARGS) {
+                                       return runTimes(ARGS, std::cout, std::cerr);
+                                   });
+const ToolRegistrar checkRegistrar("check-drivers",
+                                   "CONTENT: race every tuned driver against the target-times sheet",
+                                   [](const std::vector<std::string>& ARGS) {
+                                       return runCheckDrivers(ARGS, std::cout, std::cerr);
+                                   });
+const ToolRegistrar contentRegistrar("tune-content",
+                                     "CONTENT: tune times.csv and dataAI.csv for every track, in parallel",
+                                     runTuneContent);
+
+} // namespace
+} // namespace tools

@@ -1,0 +1,47 @@
+#pragma once
+// The computer driver's developer tools: tune a track's target, find a track's fastest race, tune the whole
+// content in parallel, and check the committed driving data against the target-times sheet.
+#include "logic/CarAI.h"
+#include "model/CarData.h"
+#include "model/TrackData.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// One demo track of content/data.xml, ready to race with its own car: its layout read, and (when a sheet
+// line is given) its lap targets filled.
+struct ContentTrack {
+    int id = 0;
+    int laps = 0;
+    int carId = 0;
+    std::unique_ptr<CarData> car;
+    std::unique_ptr<TrackData> track;
+};
+
+// The tracks of CONTENT/data.xml in export order (their layouts read from CONTENT/race), the tuning table
+// of CONTENT/carData.csv installed. False, with the reason in ERROR, when something is missing.
+bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS, std::string& ERROR);
+
+// Gives a track the cumulative lap targets of its times T1, T2, T3 (ms).
+void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
+
+// The three-trophy time a few percent above the fastest race, the two-trophy time between, the one-trophy
+// time easy for a new player; whole tens of milliseconds, falling from one trophy to three.
+void timesFromFastest(int FASTEST, int (&TIMES)[3]);
+
+// Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
+// opponent's cumulative lap times; short when it did not finish.
+std::vector<int> raceDriver(TrackData& TRACK, int TARGET);
+
+int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR);
+int runTimes(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR);
+int runCheckDrivers(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR);
+
+} // namespace tools
