@@ -196,7 +196,9 @@ TEST_F(CarAITest, DrivingDataIsReadBackAndBadEntriesAreLoggedAndSkipped) {
         EXPECT_EQ(r.params[1].on, 50) << c.json;
         EXPECT_EQ(r.carAngleOffMod, c.angle) << c.json;
         EXPECT_EQ(r.carPowerMod, c.power) << c.json;
-        if (!c.logs.empty()) EXPECT_TRUE(logged(c.logs)) << c.json;
+        if (!c.logs.empty()) {
+            EXPECT_TRUE(logged(c.logs)) << c.json;
+        }
     }
     EXPECT_EQ(base.getParam(k1), &base.params[1]);
     EXPECT_EQ(base.getParam("missing"), nullptr);
