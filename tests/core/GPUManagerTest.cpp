@@ -68,7 +68,7 @@ protected:
 
 // The one place that makes fonts.
 std::shared_ptr<GPUFont> font(const std::string& ID) {
-    return std::make_shared<GPUFont>(ID);
+    return std::make_shared<GPUFont>(ID, std::make_shared<pugi::xml_document>());
 }
 
 } // namespace
