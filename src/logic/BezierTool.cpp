@@ -148,6 +148,7 @@ void BezierTool::setPrecision(double VALUE) {
 }
 
 void BezierTool::setDistancePrecalcStep(double VALUE) {
+    if (!(VALUE > 0)) return; // a step of 0 or below would give every sample an entry and no grid to search
     _distanceStep = VALUE;
     update();
 }

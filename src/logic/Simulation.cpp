@@ -42,6 +42,10 @@ bool Simulation::build(std::string& ERROR) {
     if (!_track->data) return ERROR = "it has no layout", false;
     _raceData = nlohmann::json::parse(*_track->data, nullptr, false);
     if (_raceData.is_discarded()) return ERROR = "its layout is not JSON", false;
+    return parseTrack(ERROR);
+}
+
+bool Simulation::parseTrack(std::string& ERROR) {
     return TrackParser::parseTrack(_raceData, _tiles, path, worldTransform, &ERROR);
 }
 

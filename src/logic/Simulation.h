@@ -71,6 +71,8 @@ public:
 private:
     explicit Simulation(TrackData* TRACK);
     bool build(std::string& ERROR);
+    // The road pieces, the rail path and the world transform from the race layout; run once, by build.
+    bool parseTrack(std::string& ERROR);
     void moveCamera(bool IDLE);
 
     nlohmann::json _raceData;

@@ -1,6 +1,7 @@
 #include "logic/Tile.h"
 
 #include "logic/LayoutJson.h"
+#include "utils/Rounding.h"
 
 #include <cmath>
 #include <map>
@@ -177,8 +178,8 @@ bool Tile::mapFromEditor(const nlohmann::json& ENTRY, const Tile& PREVIOUS) {
     z = zp;
     pX = layoutNumber(ENTRY, "px");
     pY = layoutNumber(ENTRY, "py");
-    offX = static_cast<int>(layoutNumber(ENTRY, "x"));
-    offY = static_cast<int>(layoutNumber(ENTRY, "y"));
+    offX = toInt32(layoutNumber(ENTRY, "x"));
+    offY = toInt32(layoutNumber(ENTRY, "y"));
     rotation = (w * 90 + 180) % 360;
     id.clear();
 

@@ -2,6 +2,7 @@
 
 #include "debug.h"
 #include "logic/LayoutJson.h"
+#include "utils/Rounding.h"
 #include "utils/TextSplit.h"
 #include "utils/UtilsString.h"
 
@@ -31,7 +32,7 @@ bool fail(std::string* ERROR, const std::string& WHY) {
 bool TrackParser::roadEntries(nlohmann::json& RACE_DATA, std::vector<Entry>& ENTRIES, std::string& ERROR) {
     ENTRIES.clear();
     if (!RACE_DATA.is_object()) return ERROR = "the layout is not an object", false;
-    const int width = static_cast<int>(layoutNumber(RACE_DATA, "width"));
+    const int width = toInt32(layoutNumber(RACE_DATA, "width"));
     if (width <= 0) return ERROR = "the layout has no width", false;
     auto cells = RACE_DATA.find("tiles");
     if (cells == RACE_DATA.end() || !cells->is_array()) return ERROR = "the layout has no tiles", false;

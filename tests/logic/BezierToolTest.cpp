@@ -93,6 +93,22 @@ TEST(BezierTool, DistanceTableEdges) {
     EXPECT_EQ(one.getDistanceAt(0.5, 0), 0);
 }
 
+TEST(BezierTool, StepSettersRebuildTheTableAndIgnoreStepsNotAboveZero) {
+    Polygon sq({{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0}});
+    sq.path.setDistancePrecalcStep(10);
+    sq.path.setPrecision(0.001);
+    const double total = sq.path.distanceTotal();
+    for (double bad : {0.0, -5.0, std::nan("")}) {
+        sq.path.setDistancePrecalcStep(bad);
+        sq.path.setPrecision(bad);
+        EXPECT_EQ(sq.path.distancePrecalcStep(), 10) << bad;
+        EXPECT_EQ(sq.path.precision(), 0.001) << bad;
+        EXPECT_EQ(sq.path.distancePrecalcSize(), static_cast<int>(sq.path.distanceTotal() / 10) + 2) << bad;
+        EXPECT_EQ(sq.path.distanceTotal(), total) << bad;
+        EXPECT_EQ(sq.path.getDistanceAt(1.51, 1e9), 450) << bad;
+    }
+}
+
 TEST(BezierTool, PitchFollowsTheRise) {
     // Level along x, climbing along y, level back, falling back.
     Polygon ramp({{0, 0, 0}, {300, 0, 0}, {300, 400, 80}, {0, 400, 80}, {0, 200, 0}});

@@ -120,3 +120,24 @@ TEST(Tile, DestroyGivesEveryVectorBack) {
     { Mapped m("$02", 2); }
     EXPECT_EQ(Vect::poolSize(), 18); // two pieces of an output and eight points each
 }
+
+// The object's offsets are whole-number fields: cut toward zero and wrapped at 32 bits, never a cast that
+// is undefined out of range.
+TEST(Tile, OffsetsAreCutAndWrappedAt32Bits) {
+    const struct {
+        double x, y;
+        int offX, offY;
+    } cases[] = {
+        {-2.7, 12.9, -2, 12},
+        {4294967297.0, -4294967297.0, 1, -1},
+        {2147483648.0, -2147483648.0, -2147483647 - 1, -2147483647 - 1},
+        {1e300, -1e300, 0, 0}, // a multiple of 2^32
+    };
+    for (const auto& c : cases) {
+        Tile seed, tile;
+        seed.output->set(0, 0, 0, 2);
+        tile.mapFromEditor(nlohmann::json{{"id", "$02"}, {"x", c.x}, {"y", c.y}}, seed);
+        EXPECT_EQ(tile.offX, c.offX) << c.x;
+        EXPECT_EQ(tile.offY, c.offY) << c.y;
+    }
+}
