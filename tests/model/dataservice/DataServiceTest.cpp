@@ -151,6 +151,45 @@ TEST_F(DataServiceTest, OldRecordsTableGainsGhostColumnAndKeepsRows) {
               "0:2000:1000,2000:2:none,101:3000:3000:1:none");
 }
 
+// The column cannot be added while another connection holds the write lock: start-up stops with its log
+// line, and the old rows stay as they were.
+TEST_F(DataServiceTest, GhostColumnThatCannotBeAddedStopsStartUp) {
+    makeUserDatabase({"CREATE TABLE social ( PACK_ID INTEGER PRIMARY KEY, UNLOCKED INTEGER )",
+                      "CREATE TABLE records ( TRACK_ID INTEGER PRIMARY KEY, TIME INTEGER, LAPTIMES TEXT, "
+                      "TROPHIES INTEGER DEFAULT 0, DATE DATETIME DEFAULT CURRENT_TIMESTAMP )",
+                      "CREATE TABLE raced ( TRACK_ID INTEGER PRIMARY KEY, RACED INTEGER )",
+                      "CREATE INDEX recordTrophies ON records(TROPHIES)",
+                      "INSERT INTO records (TRACK_ID, TIME, LAPTIMES) VALUES (3, 1500, '1500')"});
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(records().c_str(), &blocker), SQLITE_OK);
+    const std::string key = SKIDLOOP_DB_KEY;
+    ASSERT_EQ(sqlite3_key(blocker, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(blocker);
+    log.clear();
+    bool inited = false;
+    {
+        DataService service([&] { inited = true; });
+        EXPECT_TRUE(pumpUntil(whenLogged("FAILED TO ADD GHOST COLUMN"))) << ::testing::PrintToString(log);
+        settle();
+        EXPECT_FALSE(logged("SQLOpen failed"));
+        EXPECT_FALSE(logged("GHOST column added to main.records"));
+        EXPECT_FALSE(inited);
+        EXPECT_FALSE(service.inited());
+    }
+    ASSERT_EQ(sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string row;
+    sqlite3_exec(
+        blocker, "SELECT TRACK_ID || ':' || TIME || ':' || LAPTIMES FROM records",
+        [](void* OUT, int, char** VALUES, char**) {
+            *static_cast<std::string*>(OUT) += VALUES[0];
+            return 0;
+        },
+        &row, nullptr);
+    sqlite3_close(blocker);
+    EXPECT_EQ(row, "3:1500:1500");
+}
+
 // Failures stop start-up for good with the step's log line; nothing is made anew. A user database
 // written with another key is also left byte for byte as it was.
 TEST_F(DataServiceTest, FailuresStopStartUpWithTheirLogLine) {
