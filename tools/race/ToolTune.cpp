@@ -11,6 +11,7 @@
 #include "logic/Simulation.h"
 #include "model/Model.h"
 #include "utils/Rounding.h"
+#include "utils/UtilsString.h"
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -450,6 +451,8 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {
         std::ofstream f(FILE, std::ios::binary);
+        f << "# trackId,laps,one trophy,two trophies,three trophies (ms); made by skidloop-tools "
+             "tune-content\n";
         for (const auto& t : tracks) {
             const auto& s = times[t.id];
             f << t.id << "," << t.laps << "," << s[0] << "," << s[1] << "," << s[2] << "\n";
@@ -465,6 +468,9 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
                                 std::to_string(seed * 7 + t.id * 3 + k), "--out", out});
     const auto tuned = runParallel(commands, o.jobs);
     std::ofstream drivers(content / "dataAI.csv", std::ios::binary);
+    drivers
+        << "# the computer driver's data for one to three trophies of every track; made by skidloop-tools "
+           "tune-content\n";
     int moved = 0;
     for (size_t i = 0; i < commands.size(); ++i) {
         const ContentTrack& t = tracks[i / 3];
@@ -484,7 +490,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
             s[static_cast<size_t>(k - 1)] = time;
             ++moved;
         }
-        drivers << object.dump() << "\n";
+        drivers << UtilsString::trimWhitespaces(*tuned[i]) << "\n"; // as the tuner wrote it
     }
     drivers.close();
     writeSheet(content / "times.csv");
