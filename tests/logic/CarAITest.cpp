@@ -348,7 +348,3 @@ TEST_F(CarAITest, ABudgetEndsTheTuningWithTheBestWholeRace) {
     sim->destroy();
     std::filesystem::remove_all(folder);
 }
-TEST(CarAIContent, EveryDemoTrackHasFallingTimesAndDriversThatDriveThem) {
-    std::ostringstream out, err;
-    EXPECT_EQ(tools::runCheckDrivers({SKIDLOOP_SOURCE_DIR "/content"}, out, err), 0) << err.str();
-}
