@@ -205,7 +205,7 @@ bool GPUFont::arrangeChars(const std::u16string& TEXT, double W, double H, int K
             bool beyond = placed && placed->x + glyph->texture->frame.width > W;
             if (LIMIT == 1) return !beyond;
             if (!AUTO_SCALE) return true;
-            bool tooMany = LIMIT > 0 && static_cast<long>(_lines.size()) > LIMIT;
+            bool tooMany = static_cast<long>(_lines.size()) > LIMIT;
             return !(y + 2 * _lineHeight > H || beyond || tooMany);
         }
         if (ended) {
