@@ -1,7 +1,7 @@
 #pragma once
-// STAND-IN until the engine lands: only the statics, the model and the sound manager that the records, the
-// atlases and the native services read. The engine's own issue replaces this file (and Engine.cpp) with the
-// real class.
+// STAND-IN until the engine lands: only the statics, the model, the sound manager and the pause and resume
+// that the records, the atlases, the model and the native services reach. The engine's own issue replaces
+// this file (and Engine.cpp) with the real class.
 #include <string>
 
 class Model;
@@ -20,6 +20,9 @@ public:
 
     static Engine* instance;
     Model* model = nullptr;
+    // The native side asks to pause or resume the game (stand-ins: only logged).
+    void pause();
+    void resume();
     // The sound manager, whose mode gates vibration and the engine sound.
     SoundManager* sounds = nullptr;
 };

@@ -1,16 +1,27 @@
 #pragma once
-// The game model. For now its settings: process-wide values that the start-up fills once from the embedded
-// platform configuration, before the engine and the model exist, plus a few switches the game sets itself.
+// The game model: the settings the start-up fills from the platform configuration, the records of every pack,
+// track, car and road loaded from the game database, the player's progression kept in the user database, and
+// the service facades. One instance, made by the engine; every page reaches it as Engine::instance->model.
+#include "utils/Signal.h"
+#include "utils/TextForm.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CarData;
+class DataService;
 class FBLib;
+class GameLib;
 class PackData;
+class RoadData;
 class SLLib;
 class TrackData;
+namespace platform {
+struct SQLResult;
+}
 
 class Model {
 public:
@@ -52,13 +63,82 @@ public:
     // Test hook: every setting back to its default.
     static void resetSettings();
 
-    // The native services (an SLLibrary at run time) and the social network; the model's start makes them.
-    std::shared_ptr<SLLib> slLibrary;
-    std::shared_ptr<FBLib> facebook;
+    Model();
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
 
-    // STAND-IN (ModelStandIn.cpp) until the model's loading lands: the pack records in load order, the pack
-    // with an id (null when none), and storing that a track has been raced.
+    // Makes the facades and the data service, then loads the game data (asynchronously). ON_INITED, when
+    // given, is added once to signalInited.
+    void init(std::function<void()> ON_INITED = nullptr);
+
+    // The native services (an SLLibrary at run time), the games service, the two databases, the social
+    // network.
+    std::shared_ptr<SLLib> slLibrary;
+    std::shared_ptr<GameLib> gameCenter;
+    std::shared_ptr<DataService> data;
+    std::shared_ptr<FBLib> facebook;
+    // The track of the race page opened last; set by the race page.
+    TrackData* lastTrackPlayed = nullptr;
+    // Once, when the model is ready.
+    Signal<> signalInited;
+    bool inited() const { return _inited; }
+    // Every pack in display order (ascending SORT). Filled by the loading; read by everyone else.
     std::vector<std::shared_ptr<PackData>> packs;
+
+    // Look-ups on the records in memory; an id that no record has answers null (-1 for getPackOrder).
     PackData* getPack(int ID) const;
-    void setFirstRace(TrackData* TRACK, std::function<void()> CALLBACK = {});
+    PackData* getPackNext(int ID) const;
+    PackData* getPackPrevious(int ID) const;
+    int getPackOrder(int PACK_ID) const;
+    TrackData* getTrack(int ID) const;
+    // The next track in display order over all packs; the first track after the last one or for an unknown
+    // id.
+    TrackData* getTrackNext(int ID) const;
+    CarData* getCar(int ID) const;
+    RoadData* getRoad(int ID) const;
+    int getTrophiesCount() const;
+    // With a pack: its trophies per completed track. Without: the same over the open packs, at least 1.
+    double getTrophiesAverage(const PackData* PACK = nullptr) const;
+    // Loads the track's race layout into its data, then calls back (also after a failure).
+    void getTrackData(int TRACK_ID, std::function<void()> CALLBACK = nullptr);
+    // Tuner aid: the first track after TRACK_ID without driving data for TROPHIES.
+    TrackData* getTrackNextSimulation(int TRACK_ID, int TROPHIES) const;
+
+    // Hooks handed on to the native services.
+    void appActivated();
+    void appDeactivated();
+    template <typename... Values> void sendDebug(const Values&... VALUES) {
+        sendDebugTexts(std::vector<std::string>{toText(VALUES)...});
+    }
+    void sendDebugTexts(const std::vector<std::string>& TEXTS);
+
+    // Progression: every operation with a callback calls it once, also after a failure (not when there is no
+    // database connection at all).
+    // Every pack's trophy counts and lock.
+    void updatePacksData(std::function<void()> CALLBACK = nullptr);
+    // The records, locks and first-start flags of a pack's tracks; -1 for every track.
+    void updateTracksData(int PACK_ID, std::function<void()> CALLBACK = nullptr);
+    // Stores that the track has been raced.
+    void setFirstRace(TrackData* TRACK, std::function<void()> CALLBACK = nullptr);
+    // Stores a finish by the record rules and reports its scores. LAPTIMES: cumulative milliseconds, one per
+    // lap; TROPHIES 0..3 (4 counts as 3); GHOST_DATA: the frames of throttle changes.
+    void addRecord(TrackData* TRACK, const std::vector<int>& LAPTIMES, int TROPHIES,
+                   const std::vector<int>& GHOST_DATA, std::function<void()> CALLBACK = nullptr);
+    // Offers the rating prompt; the native side decides whether it shows.
+    bool gameWon();
+
+private:
+    void onDataReady();
+    bool build(const std::vector<std::shared_ptr<const platform::SQLResult>>& RESULTS);
+    void onTracksLocked();
+    void onFacebookLogin(bool SUCCESS);
+    bool hasData(const char* WHAT) const;
+
+    bool _inited = false;
+    std::vector<std::shared_ptr<TrackData>> _tracks;
+    std::vector<std::shared_ptr<CarData>> _cars;
+    std::vector<std::shared_ptr<RoadData>> _roads;
+    // Completions that arrive after the model is gone do nothing.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

@@ -19,7 +19,10 @@ struct Records : ::testing::Test {
     Model model;
     std::string assets = Engine::ASSETS_ROOT, platform = Engine::PLATFORM;
     void SetUp() override {
-        model.packs.push_back(std::make_shared<PackData>(3, "/app/packs/p3"));
+        auto pack = std::make_shared<PackData>(3, "", std::nullopt, std::nullopt, "@{STORAGE}/packs/p3", "", "",
+                                               "");
+        pack->packRoot = "/app/packs/p3";
+        model.packs.push_back(pack);
         engine.model = &model;
         Engine::instance = &engine;
     }
