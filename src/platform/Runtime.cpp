@@ -22,14 +22,18 @@ void Runtime::guarded(const char* WHERE, const std::function<void()>& ACTION) {
     } catch (...) {
         text = std::string(WHERE) + ": unknown error";
     }
+    reportUncaughtError(text);
+}
+
+void Runtime::reportUncaughtError(const std::string& TEXT) {
     if (signalUncaughtError.numListeners() == 0) {
-        debug("Runtime: uncaught error in " + text);
+        debug("Runtime: uncaught error in " + TEXT);
         return;
     }
     try {
-        signalUncaughtError.dispatch(text);
+        signalUncaughtError.dispatch(TEXT);
     } catch (...) {
-        debug("Runtime: the uncaught-error handler failed on " + text);
+        debug("Runtime: the uncaught-error handler failed on " + TEXT);
     }
 }
 

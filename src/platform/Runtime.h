@@ -66,6 +66,9 @@ public:
     bool exitRequested() const { return _exitRequested; }
     // Ends the process at once: no exit signal, no teardown, as when the device takes the application away.
     virtual void terminate();
+    // An error the game hands over without raising it: reaches signalUncaughtError (or the log) like one
+    // that escaped a handler.
+    void reportUncaughtError(const std::string& TEXT);
 
     // The left mouse button also arrives as touch point 0 (primary), so the touch paths of devices can be
     // tried with a mouse. On by default.
