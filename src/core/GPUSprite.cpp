@@ -1,9 +1,12 @@
 #include "core/GPUSprite.h"
 
+#include "core/GPULayer.h"
+
 #include "debug.h"
 #include "platform/Clock.h"
 #include "utils/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <unordered_map>
@@ -91,7 +94,14 @@ void GPUSprite::destroy(bool POOL) {
         (*signal)->removeAll();
         signal->reset();
     }
-    if (layer) debug("GPUSprite " + std::to_string(pid) + " destroyed while still in a layer");
+    // A sprite already waiting to be freed is gone for good: pooling it again would hand out freed memory.
+    for (const auto& dead : graveyard())
+        if (dead.get() == this) return;
+    if (layer) {
+        // The layer would otherwise keep drawing and touching a sprite that is reused or freed.
+        debug("GPUSprite " + std::to_string(pid) + " destroyed while still in a layer");
+        layer->removeChild(this);
+    }
     layer = nullptr;
     _texture.reset();
     if (POOL) {
@@ -99,6 +109,10 @@ void GPUSprite::destroy(bool POOL) {
         _inPool = true;
         _pool.push_back(this);
         return;
+    }
+    if (_inPool) {
+        _pool.erase(std::remove(_pool.begin(), _pool.end(), this), _pool.end());
+        _inPool = false;
     }
     auto it = owned().find(this);
     if (it == owned().end()) return; // not made by the class: its owner frees it

@@ -291,3 +291,28 @@ TEST_F(GPULayerTest, DestroyReturnsSpritesLeavesAtlasesAndAnswersNoTouch) {
 }
 
 } // namespace
+
+namespace {
+
+// A sprite released while still in a layer leaves the layer, so the layer never draws, touches or destroys
+// memory that was reused or freed; a released sprite never comes back out of the pool.
+TEST_F(GPULayerTest, SpriteDestroyedInItsLayerLeavesItWhetherPooledOrFreed) {
+    auto layer = addLayer();
+    GPUSprite* keep = layer->addChild(sprite());
+    GPUSprite* pooled = layer->addChild(sprite());
+    GPUSprite* freed = layer->addChild(sprite());
+    log.clear();
+    pooled->destroy();
+    EXPECT_TRUE(logged("destroyed while still in a layer"));
+    EXPECT_EQ(layer->children(), (std::vector<GPUSprite*>{keep, freed}));
+    freed->destroy(false);
+    EXPECT_EQ(layer->children(), (std::vector<GPUSprite*>{keep}));
+    freed->destroy(); // a second release of a freed sprite must not pool it
+    GPUSprite::freeReleased();
+    EXPECT_EQ(GPUSprite::getInstance(nullptr), pooled);
+    stage->draw();
+    layer->destroy();
+    pooled->destroy();
+}
+
+} // namespace
