@@ -1,0 +1,384 @@
+// The engine over the fake runtime and the recording GPU context, with recording pages from the factory.
+#include "Engine.h"
+#include "core/GPUSprite.h"
+#include "core/GPUStage.h"
+#include "debug.h"
+#include "logic/Simulation.h"
+#include "model/Model.h"
+#include "model/TrackData.h"
+#include "pages/LayerBackground.h"
+#include "pages/PageBase.h"
+#include "pages/PageFactory.h"
+#include "platform/FakeRuntime.h"
+#include "platform/KeyCode.h"
+#include "platform/Platform.h"
+#include "platform/gpu/FakeGPUSurface.h"
+#include "platform/raster/Png.h"
+#include "platform/store/KeyValueStore.h"
+#include "sound/SoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+void note(const std::string& LINE) {
+    if (journal) journal->push_back(LINE);
+}
+
+// Writes what the engine does with it to the journal; ready at once unless told to wait.
+class RecordingPage : public PageBase {
+public:
+    RecordingPage(const std::string& ID, const std::any& DATA, bool FLAG, bool WAIT)
+        : PageBase(ID), flag(FLAG), wait(WAIT) {
+        constructorData = DATA;
+    }
+    void init(std::function<void()> ON_COMPLETE) override {
+        PageBase::init(std::move(ON_COMPLETE));
+        note("init " + id);
+        if (!wait) signalComplete.dispatch();
+    }
+    void step() override {
+        note("step " + id);
+        if (onStep) onStep();
+    }
+    void backButtonPressed(const platform::KeyEvent&) override { note("back " + id); }
+    void pause() override { note("pause " + id); }
+    void deactivate() override { note("deactivate " + id); }
+    void endRace(int TROPHIES) override { note("endRace " + std::to_string(TROPHIES)); }
+    void destroy() override {
+        note("destroy " + id);
+        PageBase::destroy();
+    }
+    bool flag;
+    bool wait;
+    std::function<void()> onStep;
+};
+
+} // namespace
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal = &events;
+        Model::DEBUG = true;
+        setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
+        GPUSprite::resetPool();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("skidloop-engine-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Engine::PLATFORM = "ios";
+        for (const char* id : {"main", "packs", "tracks", "game", "preload"}) {
+            PageFactory::define(id, [this, id](const std::any& DATA, bool FLAG) {
+                auto page = std::make_shared<RecordingPage>(id, DATA, FLAG, waitPages);
+                made.push_back(page);
+                return page;
+            });
+        }
+    }
+    void TearDown() override {
+        engine.reset();
+        platformHost.reset();
+        PageFactory::reset();
+        GPUSprite::freeReleased();
+        Engine::PLATFORM = "ios";
+        Engine::QUALITY = 3;
+        Engine::QUALITY_FPS = 1;
+        Engine::QUALITY_WEATHER = false;
+        Engine::QUALITY_ANIMATIONS = true;
+        resetDebug();
+        Model::resetSettings();
+        journal = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+
+    void makePlatform() {
+        auto fake = std::make_unique<platform::FakeRuntime>();
+        runtime = fake.get();
+        platform::Folders folders;
+        folders.application = dir / "app";
+        folders.storage = dir / "storage";
+        std::filesystem::create_directories(folders.storage);
+        std::filesystem::create_directories(folders.application / "1x/gui");
+        platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
+                                 platform::Bitmap(8, 8));
+        platformHost = std::make_unique<platform::Platform>(std::move(fake), folders);
+        surface = &platform::FakeGPUSurface::install(*platformHost);
+    }
+    // An engine through its start, the first page open and the frame pump handed over.
+    void start(const std::string& PLATFORM = "ios") {
+        if (!platformHost) makePlatform();
+        Engine::PLATFORM = PLATFORM;
+        engine = std::make_unique<Engine>();
+        engine->init();
+        // File reads and decodes finish on worker threads: give them real time.
+        bool ready = false;
+        for (int i = 0; i < 2000 && !ready; ++i) {
+            runtime->stepFrame();
+            ready = engine->inited();
+            if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(ready);
+        engine->run();
+        engine->takeFramePump();
+        ASSERT_TRUE(engine->running());
+        events.clear();
+    }
+    RecordingPage* page() const { return static_cast<RecordingPage*>(engine->page()); }
+    std::shared_ptr<RecordingPage> open(const std::string& ID, const std::any& DATA = {}) {
+        auto page = std::static_pointer_cast<RecordingPage>(PageFactory::make(ID, DATA, false));
+        engine->setPage(page);
+        return page;
+    }
+    int presents() const {
+        return static_cast<int>(surface->fakeContext()->callsStartingWith("present").size());
+    }
+    void recordTouches() {
+        engine->stageGPU->signalTouch.add(
+            [this](const std::string& PHASE, double X, double Y, int DELTA, bool, int) {
+                events.push_back(PHASE + " " + std::to_string(static_cast<int>(X)) + "," +
+                                 std::to_string(static_cast<int>(Y)) +
+                                 (DELTA ? " " + std::to_string(DELTA) : ""));
+            });
+    }
+    bool logged(const std::string& TEXT) const {
+        for (const auto& line : log)
+            if (line.find(TEXT) != std::string::npos) return true;
+        return false;
+    }
+
+    std::filesystem::path dir;
+    std::vector<std::string> log;
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<RecordingPage>> made;
+    bool waitPages = false;
+    platform::FakeRuntime* runtime = nullptr;
+    platform::FakeGPUSurface* surface = nullptr;
+    std::unique_ptr<platform::Platform> platformHost;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(EngineTest, StartOpensTheFirstPageWithTheDefaultsApplied) {
+    EXPECT_EQ(Engine::SCALE_STAGE, 1);
+    EXPECT_EQ(Engine::WIDTH, 1024);
+    EXPECT_EQ(Engine::HEIGHT_NATIVE, 768);
+    EXPECT_EQ(Engine::QUALITY_MAX, 3);
+    start("ios");
+    EXPECT_TRUE(logged("*** init"));
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->id, "main");
+    ASSERT_NE(engine->layerBackground, nullptr);
+    EXPECT_EQ(engine->stageGPU->layers().front(), engine->layerBackground);
+    EXPECT_TRUE(engine->layerBackground->visible);
+    ASSERT_NE(engine->sounds, nullptr);
+    EXPECT_EQ(engine->sounds->mute(), 2);
+    EXPECT_EQ(Engine::FILTERS_SHADOW.size(), 1U);
+}
+
+TEST_F(EngineTest, DesktopStartsOnTheTrackGridOfPackZeroFromTheLeft) {
+    start("win");
+    ASSERT_EQ(page()->id, "tracks");
+    EXPECT_EQ(std::any_cast<int>(page()->constructorData), 0);
+    EXPECT_TRUE(page()->flag);
+}
+
+TEST_F(EngineTest, PlaceholderPagesSayTheyAreMissing) {
+    PageFactory::reset();
+    start("ios");
+    EXPECT_EQ(engine->page()->id, "main");
+    EXPECT_TRUE(logged("Page \"main\" is not built yet"));
+    runtime->stepFrame();
+    EXPECT_EQ(presents(), 1);
+}
+
+TEST_F(EngineTest, FrameRunsTweensThenTouchesThenDrawThenStep) {
+    start();
+    recordTouches();
+    platformHost->tweens().delayedCall(
+        1, [this] { events.push_back("tween"); }, true);
+    engine->signalEnterFrame.add(
+        [this] { events.push_back("frame signal presents=" + std::to_string(presents())); });
+    page()->onStep = [this] { events.push_back("presents=" + std::to_string(presents())); };
+    runtime->touchBegin(10, 20);
+    runtime->stepFrame();
+    // The frame loop was registered first, so it runs before the later listener.
+    EXPECT_EQ(events, (std::vector<std::string>{"tween", "mouseDown 10,20", "step main", "presents=1",
+                                                "frame signal presents=1"}));
+}
+
+TEST_F(EngineTest, TouchesOfOneFrameCollapse) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(platform::FakeRuntime&)>> input;
+        std::vector<std::string> replay;
+    };
+    using R = platform::FakeRuntime;
+    const std::vector<Case> cases = {
+        {"tap",
+         {[](R& r) { r.touchBegin(1, 1); }, [](R& r) { r.touchEnd(2, 2); }},
+         {"mouseDown 1,1", "mouseUp 2,2"}},
+        {"moves keep the last",
+         {[](R& r) { r.touchBegin(1, 1); }, [](R& r) { r.touchMove(3, 3); }, [](R& r) { r.touchMove(4, 4); }},
+         {"mouseDown 1,1", "mouseMove 4,4"}},
+        {"release then a new press: the finger stays down",
+         {[](R& r) { r.touchEnd(5, 5); }, [](R& r) { r.touchBegin(6, 6); }},
+         {"mouseUp 5,5", "mouseDown 6,6"}},
+        {"press, release, press",
+         {[](R& r) { r.touchBegin(1, 1); }, [](R& r) { r.touchEnd(2, 2); }, [](R& r) { r.touchBegin(3, 3); }},
+         {"mouseUp 2,2", "mouseDown 3,3"}},
+        {"other touch points are ignored",
+         {[](R& r) { r.touchBegin(7, 7, 1, false); }, [](R& r) { r.touchEnd(8, 8, 1, false); }},
+         {}},
+    };
+    start();
+    recordTouches();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A finger up with no move listening: start each case from a released touch.
+        runtime->touchEnd(0, 0);
+        runtime->stepFrame();
+        events.clear();
+        for (const auto& input : c.input)
+            input(*runtime);
+        runtime->stepFrame();
+        std::vector<std::string> touches;
+        for (const auto& e : events)
+            if (e.rfind("mouse", 0) == 0) touches.push_back(e);
+        EXPECT_EQ(touches, c.replay);
+    }
+}
+
+TEST_F(EngineTest, MovesCountOnlyWhileTheFingerIsDown) {
+    start();
+    recordTouches();
+    runtime->touchMove(1, 1);
+    runtime->stepFrame();
+    runtime->touchBegin(2, 2);
+    runtime->stepFrame();
+    runtime->touchMove(3, 3);
+    runtime->stepFrame();
+    std::vector<std::string> touches;
+    for (const auto& e : events)
+        if (e.rfind("mouse", 0) == 0) touches.push_back(e);
+    EXPECT_EQ(touches, (std::vector<std::string>{"mouseDown 2,2", "mouseMove 3,3"}));
+}
+
+TEST_F(EngineTest, DesktopMouseGoesToTheStageAtOnce) {
+    start("win");
+    recordTouches();
+    runtime->mouseMove(1, 1);
+    runtime->mouseDown(2, 2);
+    runtime->mouseMove(3, 3);
+    runtime->mouseUp(4, 4);
+    runtime->mouseMove(5, 5);
+    runtime->mouseWheel(6, 6, 3);
+    waitPages = true;
+    open("packs");
+    runtime->stepFrame();
+    std::vector<std::string> touches;
+    for (const auto& e : events)
+        if (e.rfind("mouse", 0) == 0) touches.push_back(e);
+    // Delivered even while the page loads, without waiting for the frame loop.
+    EXPECT_EQ(touches, (std::vector<std::string>{"mouseDown 2,2", "mouseMove 3,3", "mouseUp 4,4",
+                                                 "mouseWheel 6,6 3"}));
+}
+
+TEST_F(EngineTest, TouchesMadeWhileAPageLoadsReachItWhenReady) {
+    start();
+    recordTouches();
+    waitPages = true;
+    auto next = open("packs");
+    runtime->touchBegin(9, 9);
+    runtime->runFrames(3);
+    EXPECT_EQ(events, (std::vector<std::string>{"destroy main", "init packs"}));
+    next->signalComplete.dispatch();
+    runtime->stepFrame();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"destroy main", "init packs", "mouseDown 9,9", "step packs"}));
+}
+
+TEST_F(EngineTest, DrawGateFollowsTheQualityOnTheRacePageOnly) {
+    struct Case {
+        int quality;
+        const char* pageId;
+        int drawsIn6;
+    };
+    const Case cases[] = {{0, "game", 2}, {1, "game", 3}, {2, "game", 6},
+                          {4, "game", 6}, {0, "main", 6}, {0, "tracks", 6}};
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quality) + " " + c.pageId);
+        engine->setQuality(c.quality);
+        open(c.pageId, std::string(c.pageId) == "tracks" ? std::any(1) : std::any());
+        // The counter runs on across pages: line it up at a draw first.
+        while (std::string(c.pageId) == "game" && presents() == 0)
+            runtime->stepFrame();
+        const int before = presents();
+        std::vector<int> steps;
+        runtime->runFrames(6);
+        EXPECT_EQ(presents() - before, c.drawsIn6);
+        int stepped = 0;
+        for (const auto& e : events)
+            stepped += e == std::string("step ") + c.pageId;
+        events.clear();
+        EXPECT_GE(stepped, 6);
+        surface->fakeContext()->clearCalls();
+    }
+}
+
+TEST_F(EngineTest, BackKeyIsDebouncedFromTheLastAcceptedPress) {
+    struct Case {
+        std::vector<double> at;
+        int passed;
+    };
+    const Case cases[] = {{{0, 200, 400}, 2}, {{0, 300}, 2}, {{0, 100, 200, 299}, 1}};
+    start();
+    double base = runtime->nowMs() + 10000;
+    for (const Case& c : cases) {
+        events.clear();
+        std::vector<bool> prevented;
+        for (double t : c.at) {
+            runtime->advanceTime(base + t - runtime->nowMs());
+            platform::KeyEvent key{platform::KeyCode::BACK};
+            engine->onBackPressed(key);
+            prevented.push_back(key.defaultPrevented && key.propagationStopped);
+        }
+        int passed = 0;
+        for (const auto& e : events)
+            passed += e == "back main";
+        EXPECT_EQ(passed, c.passed);
+        EXPECT_FALSE(prevented.front());
+        base += 10000;
+    }
+}
+
+TEST_F(EngineTest, NativePauseStopsTheFrameHandlerUntilResumed) {
+    start();
+    bool tweened = false;
+    platformHost->tweens().delayedCall(
+        2, [&] { tweened = true; }, true);
+    engine->pause();
+    const int before = presents();
+    runtime->runFrames(3);
+    // Paused: the engine's frame handler is off, so neither tweens nor the loop run.
+    EXPECT_EQ(presents(), before);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(tweened);
+    engine->resume();
+    runtime->runFrames(2);
+    EXPECT_EQ(presents(), before + 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"step main", "step main"}));
+    EXPECT_TRUE(tweened);
+}
