@@ -78,6 +78,7 @@ Engine::Engine() : performance(std::make_unique<PerformanceCheck>()) {
 }
 
 Engine::~Engine() {
+    setFrameHandler(false);
     for (auto& disconnect : _disconnect)
         disconnect();
     _disconnect.clear();
@@ -221,10 +222,6 @@ void Engine::onModelReady() {
     // A value from an older or damaged store must still be a sound mode.
     _sounds->mute(Simulation::USE_FAST_SIM ? 0 : std::clamp(soGetInt("mute", 2), 0, 2));
     _sounds->appMuted(false);
-    if (_model && _model->slLibrary) {
-        _model->slLibrary->signalPause.add(this, &Engine::pause);
-        _model->slLibrary->signalResume.add(this, &Engine::resume);
-    }
     connectInput();
     _inited = true;
     if (Model::FPS_DISPLAY && !_fpsDisplay) _fpsDisplay = std::make_unique<FPSDisplay>();
@@ -237,10 +234,14 @@ void Engine::connectInput() {
     platform::Runtime& runtime = host->runtime();
     if (desktop()) {
         auto mouse = runtime.signalMouse.add(this, &Engine::onMouse);
-        _disconnect.push_back([&runtime, mouse] { runtime.signalMouse.remove(mouse); });
+        _disconnect.push_back([host, mouse] {
+            if (platform::Platform::instance() == host) host->runtime().signalMouse.remove(mouse);
+        });
     } else {
         auto touch = runtime.signalTouch.add(this, &Engine::onTouch);
-        _disconnect.push_back([&runtime, touch] { runtime.signalTouch.remove(touch); });
+        _disconnect.push_back([host, touch] {
+            if (platform::Platform::instance() == host) host->runtime().signalTouch.remove(touch);
+        });
     }
 }
 

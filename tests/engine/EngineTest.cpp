@@ -16,6 +16,7 @@
 #include "platform/raster/Png.h"
 #include "platform/store/KeyValueStore.h"
 #include "sound/SoundManager.h"
+#include "translations/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -381,4 +382,141 @@ TEST_F(EngineTest, NativePauseStopsTheFrameHandlerUntilResumed) {
     EXPECT_EQ(presents(), before + 2);
     EXPECT_EQ(events, (std::vector<std::string>{"step main", "step main"}));
     EXPECT_TRUE(tweened);
+}
+
+TEST_F(EngineTest, APageSwitchFromAClickOrAStepFreesTheOldPageOnlyAtFrameEnd) {
+    start();
+    recordTouches();
+    std::weak_ptr<RecordingPage> first = made.back();
+    made.clear();
+    engine->stageGPU->signalTouch.add([this](const std::string& PHASE, double, double, int, bool, int) {
+        if (PHASE == "mouseDown") open("packs");
+    });
+    runtime->touchBegin(1, 1);
+    runtime->touchEnd(1, 1);
+    runtime->stepFrame();
+    // The click switched pages: the release went to the stage, the old page did not step.
+    // The new page was ready at once, so it is drawn and stepped in the same frame.
+    EXPECT_EQ(events, (std::vector<std::string>{"mouseDown 1,1", "destroy main", "init packs", "mouseUp 1,1",
+                                                "step packs"}));
+    EXPECT_TRUE(first.expired());
+    std::weak_ptr<RecordingPage> second = made.back();
+    made.clear();
+    second.lock()->onStep = [this, second] {
+        open("tracks", 3);
+        EXPECT_FALSE(second.expired());
+    };
+    events.clear();
+    runtime->stepFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"step packs", "destroy packs", "init tracks"}));
+    EXPECT_TRUE(second.expired());
+    EXPECT_EQ(engine->pagePreviousId(), "packs");
+}
+
+TEST_F(EngineTest, ContextLossRebuildsThePageByItsIdAndData) {
+    TrackData* track = reinterpret_cast<TrackData*>(&events);
+    struct Case {
+        std::string id;
+        std::any data;
+        std::string rebuilt;
+    };
+    const std::vector<Case> cases = {{"main", {}, "main"},
+                                     {"packs", {}, "packs"},
+                                     {"tracks", 2, "tracks"},
+                                     {"game", track, "game"},
+                                     {"preload", {}, "game"}};
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        open(c.id, c.data);
+        const auto oldBackground = engine->layerBackground;
+        const auto oldContext = surface->context();
+        surface->loseContext();
+        for (int i = 0; i < 2000 && (engine->page() == nullptr || !engine->page()->recreated); ++i) {
+            runtime->stepFrame();
+            if (!engine->page() || !engine->page()->recreated)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(page(), nullptr);
+        EXPECT_TRUE(page()->recreated);
+        EXPECT_EQ(page()->id, c.rebuilt);
+        EXPECT_FALSE(page()->flag);
+        if (c.rebuilt == "tracks") EXPECT_EQ(std::any_cast<int>(page()->constructorData), 2);
+        // The start-up test page is never remembered: the page before it comes back.
+        if (c.rebuilt == "game") EXPECT_EQ(std::any_cast<TrackData*>(page()->constructorData), track);
+        EXPECT_NE(engine->layerBackground, oldBackground);
+        EXPECT_NE(surface->context(), oldContext);
+        EXPECT_EQ(engine->stageGPU->gpuContext, surface->context());
+        EXPECT_EQ(engine->layerBackground->visible, c.rebuilt != "game");
+        const int before = presents();
+        runtime->stepFrame();
+        EXPECT_EQ(presents(), before + 1);
+    }
+}
+
+TEST_F(EngineTest, SettingsStoreKeepsQualityMuteAndFirstRun) {
+    start();
+    EXPECT_EQ(engine->soGetInt("quality"), 4);
+    engine->setQuality(9);
+    EXPECT_EQ(Engine::QUALITY, 4);
+    engine->setQuality(-3);
+    EXPECT_EQ(Engine::QUALITY, 0);
+    EXPECT_EQ(Engine::QUALITY_FPS, 3);
+    engine->sounds->mute(1);
+    EXPECT_EQ(engine->soGetInt("firstRun", 0), 0);
+    EXPECT_EQ(engine->soGetInt("missing"), -1);
+    EXPECT_EQ(engine->soGetString("missing", "x"), "x");
+    engine->soSetString("name", "value");
+    engine.reset();
+    platform::store::KeyValueStore file(dir / "storage", "skid-loop");
+    EXPECT_EQ(file.getInt("quality"), 0);
+    EXPECT_EQ(file.getInt("mute"), 1);
+    EXPECT_EQ(file.getString("name"), "value");
+    // A second start reads the sound mode back; a device start with track 1 unknown opens the main menu
+    // and leaves "firstRun" alone.
+    start("ios");
+    EXPECT_EQ(engine->sounds->mute(), 1);
+    EXPECT_EQ(page()->id, "main");
+    EXPECT_EQ(engine->soGetInt("firstRun", 0), 0);
+}
+
+TEST_F(EngineTest, DeactivationStopsTheLoopAndTheRaceUntilActivated) {
+    start();
+    open("game", reinterpret_cast<TrackData*>(&events));
+    events.clear();
+    engine->deactivate();
+    const int before = presents();
+    runtime->runFrames(2);
+    EXPECT_EQ(presents(), before);
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate game"}));
+    engine->activate();
+    runtime->runFrames(1);
+    EXPECT_EQ(presents(), before + 1);
+    engine->pause();
+    EXPECT_EQ(events, (std::vector<std::string>{"deactivate game", "step game", "pause game"}));
+}
+
+TEST_F(EngineTest, DeactivationBeforeTheStartOnlyMarksTheApplicationInactive) {
+    makePlatform();
+    engine = std::make_unique<Engine>();
+    engine->deactivate();
+    EXPECT_FALSE(engine->active());
+    engine->activate();
+    EXPECT_TRUE(engine->active());
+}
+
+TEST_F(EngineTest, DeveloperKeys) {
+    start("win");
+    open("game", reinterpret_cast<TrackData*>(&events));
+    events.clear();
+    engine->setQuality(2);
+    for (int code : {platform::KeyCode::NUMBER_0 + 2, platform::KeyCode::NUMBER_0 + 4, platform::KeyCode::UP,
+                     platform::KeyCode::UP, platform::KeyCode::W})
+        engine->onKeyUp(platform::KeyEvent{code});
+    EXPECT_EQ(events, (std::vector<std::string>{"endRace 2", "endRace 4"}));
+    EXPECT_EQ(Engine::QUALITY, 4);
+    EXPECT_EQ(Translation::language, "de");
+    engine->onKeyUp(platform::KeyEvent{platform::KeyCode::DOWN});
+    EXPECT_EQ(Engine::QUALITY, 3);
+    Translation::setLanguage("en");
 }
