@@ -111,7 +111,16 @@ protected:
         platform::Folders folders;
         folders.application = dir / "app";
         folders.storage = dir / "storage";
+        folders.cache = dir / "cache";
         std::filesystem::create_directories(folders.storage);
+        std::filesystem::create_directories(folders.cache);
+        std::filesystem::create_directories(folders.application);
+        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv",
+                                   folders.application / "carData.csv");
+        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db",
+                                   folders.application / "database.db");
+        // The first-run race has been seen, so a device start opens the main menu.
+        if (firstRunDone) platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("firstRun", 1);
         std::filesystem::create_directories(folders.application / "1x/gui");
         platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
                                  platform::Bitmap(8, 8));
@@ -165,6 +174,7 @@ protected:
     std::vector<std::string> events;
     std::vector<std::shared_ptr<RecordingPage>> made;
     bool waitPages = false;
+    bool firstRunDone = true;
     platform::FakeRuntime* runtime = nullptr;
     platform::FakeGPUSurface* surface = nullptr;
     std::unique_ptr<platform::Platform> platformHost;
@@ -463,7 +473,7 @@ TEST_F(EngineTest, SettingsStoreKeepsQualityMuteAndFirstRun) {
     EXPECT_EQ(Engine::QUALITY, 0);
     EXPECT_EQ(Engine::QUALITY_FPS, 3);
     engine->sounds->mute(1);
-    EXPECT_EQ(engine->soGetInt("firstRun", 0), 0);
+    EXPECT_EQ(engine->soGetInt("firstRun", 0), 1);
     EXPECT_EQ(engine->soGetInt("missing"), -1);
     EXPECT_EQ(engine->soGetString("missing", "x"), "x");
     engine->soSetString("name", "value");
@@ -472,12 +482,21 @@ TEST_F(EngineTest, SettingsStoreKeepsQualityMuteAndFirstRun) {
     EXPECT_EQ(file.getInt("quality"), 0);
     EXPECT_EQ(file.getInt("mute"), 1);
     EXPECT_EQ(file.getString("name"), "value");
-    // A second start reads the sound mode back; a device start with track 1 unknown opens the main menu
-    // and leaves "firstRun" alone.
+    // A second start reads the sound mode back.
     start("ios");
     EXPECT_EQ(engine->sounds->mute(), 1);
     EXPECT_EQ(page()->id, "main");
-    EXPECT_EQ(engine->soGetInt("firstRun", 0), 0);
+}
+
+TEST_F(EngineTest, FirstDeviceStartOpensTheFirstRaceWithoutItsStartOverlay) {
+    firstRunDone = false;
+    start("ios");
+    ASSERT_EQ(page()->id, "game");
+    EXPECT_TRUE(page()->flag);
+    EXPECT_EQ(std::any_cast<TrackData*>(page()->constructorData), engine->model->getTrack(0));
+    EXPECT_TRUE(Model::FIRST_SESSION);
+    EXPECT_EQ(engine->soGetInt("firstRun", 0), 1);
+    EXPECT_FALSE(engine->layerBackground->visible);
 }
 
 TEST_F(EngineTest, DeactivationStopsTheLoopAndTheRaceUntilActivated) {
