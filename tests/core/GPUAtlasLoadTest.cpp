@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using platform::Bitmap;
 
 namespace {
@@ -46,10 +49,14 @@ protected:
         auto& runtime = static_cast<platform::FakeRuntime&>(platformObject->runtime());
         auto listener =
             runtime.signalUncaughtError.add([&](const std::string& TEXT) { RAISED.push_back(TEXT); });
-        bool done = pumpUntil([&] {
+        // Only the runtime's pump may run the completions here: one drained outside it would raise past
+        // the uncaught-error path and out of the test.
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool done = false;
+        while (!(done = DONE()) && std::chrono::steady_clock::now() < giveUp) {
             runtime.stepFrame();
-            return DONE();
-        });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         runtime.signalUncaughtError.remove(listener);
         return done;
     }

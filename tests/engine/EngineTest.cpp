@@ -451,9 +451,13 @@ TEST_F(EngineTest, ContextLossRebuildsThePageByItsIdAndData) {
         EXPECT_TRUE(page()->recreated);
         EXPECT_EQ(page()->id, c.rebuilt);
         EXPECT_FALSE(page()->flag);
-        if (c.rebuilt == "tracks") EXPECT_EQ(std::any_cast<int>(page()->constructorData), 2);
+        if (c.rebuilt == "tracks") {
+            EXPECT_EQ(std::any_cast<int>(page()->constructorData), 2);
+        }
         // The start-up test page is never remembered: the page before it comes back.
-        if (c.rebuilt == "game") EXPECT_EQ(std::any_cast<TrackData*>(page()->constructorData), track);
+        if (c.rebuilt == "game") {
+            EXPECT_EQ(std::any_cast<TrackData*>(page()->constructorData), track);
+        }
         EXPECT_NE(engine->layerBackground, oldBackground);
         EXPECT_NE(surface->context(), oldContext);
         EXPECT_EQ(engine->stageGPU->gpuContext, surface->context());
