@@ -133,9 +133,11 @@ protected:
         Engine::PLATFORM = PLATFORM;
         engine = std::make_unique<Engine>();
         engine->init();
-        // File reads and decodes finish on worker threads: give them real time.
+        // File reads, decodes and the database key derivation finish on worker threads; a loaded
+        // sanitised run can take seconds, so wait on the clock, not on a count of frames.
         bool ready = false;
-        for (int i = 0; i < 2000 && !ready; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready && std::chrono::steady_clock::now() < deadline) {
             runtime->stepFrame();
             ready = engine->inited();
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -442,7 +444,9 @@ TEST_F(EngineTest, ContextLossRebuildsThePageByItsIdAndData) {
         const auto oldBackground = engine->layerBackground;
         const auto oldContext = surface->context();
         surface->loseContext();
-        for (int i = 0; i < 2000 && (engine->page() == nullptr || !engine->page()->recreated); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((engine->page() == nullptr || !engine->page()->recreated) &&
+               std::chrono::steady_clock::now() < deadline) {
             runtime->stepFrame();
             if (!engine->page() || !engine->page()->recreated)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -307,7 +307,8 @@ TEST(GLContext, CompressedUploadCompletesThroughTheQueue) {
     container.clear();
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(texture->uploaded());
-    for (int i = 0; i < 500 && !ready; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
         window.queue.drain();
         if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
