@@ -26,7 +26,9 @@
 #include "translations/Translation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <utility>
 
 double Engine::SCALE_STAGE = 1;
@@ -54,6 +56,24 @@ bool desktop() {
     return Engine::PLATFORM == "win";
 }
 
+std::atomic<std::thread::id> gameThread;
+
+// The log's lines also go to the native side once the model is ready. The bridge lives on the game thread,
+// so a line logged on a worker thread goes there first.
+void forwardDebug(const std::vector<std::string>& ARGS) {
+    if (std::this_thread::get_id() != gameThread.load()) {
+        platform::MainThreadQueue::instance().post([ARGS] { forwardDebug(ARGS); });
+        return;
+    }
+    // Whatever the native side logs while it sends stays here.
+    static bool forwarding = false;
+    Engine* engine = Engine::instance;
+    if (forwarding || !engine || !engine->model || !engine->model->inited()) return;
+    forwarding = true;
+    engine->model->sendDebugTexts(ARGS);
+    forwarding = false;
+}
+
 // The text the native side gets with a page: the pack id of a track grid, the track id of a race.
 std::optional<std::string> nativePageData(const PageBase& PAGE) {
     if (PAGE.id == "tracks") {
@@ -69,6 +89,8 @@ std::optional<std::string> nativePageData(const PageBase& PAGE) {
 
 Engine::Engine() : performance(std::make_unique<PerformanceCheck>()) {
     instance = this;
+    gameThread = std::this_thread::get_id();
+    setDebugForwarder(forwardDebug);
     if (platform::Platform* host = platform::Platform::instance()) {
         _so = host->openStore("skid-loop");
         if (_so) _so->setExcludedFromBackup(true);
@@ -89,9 +111,14 @@ Engine::~Engine() {
     layerBackground.reset();
     if (_sounds) _sounds->destroy();
     _sounds.reset();
+    if (_fpsDisplay) _fpsDisplay->destroy();
+    _fpsDisplay.reset();
     _manager.reset();
     stageGPU.reset();
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        setDebugForwarder(nullptr);
+    }
 }
 
 platform::GPUSurface* Engine::surface() const {
@@ -164,13 +191,27 @@ void Engine::loadBackground(std::function<void()> THEN) {
     if (platform::Platform* host = platform::Platform::instance())
         if (auto joined = platform::Folders::join(host->folders().application, image.string()))
             image = *joined;
-    GPUManager::Atlases atlases{std::make_shared<GPUAtlas>(BACK_TILE, nullptr, image, true, false)};
+    auto tile = std::make_shared<GPUAtlas>(BACK_TILE, nullptr, image, true, false);
+    GPUManager::Atlases atlases{tile};
     _manager->setAtlases(atlases);
     std::weak_ptr<int> alive = _alive;
-    // Whether it loaded is not looked at: the start goes on either way.
-    _manager->loadAtlases([alive, THEN = std::move(THEN)](bool) {
-        if (!alive.expired()) THEN();
+    // Whether it loaded is not looked at: the start goes on either way, once.
+    auto goOn = [alive, done = std::make_shared<bool>(false), THEN = std::move(THEN)] {
+        if (alive.expired() || *done) return;
+        *done = true;
+        THEN();
+    };
+    // A failed read never completes the load: say so where it shows whatever the traces switch says, and
+    // go on without the tile, which would otherwise hold up every later atlas load too.
+    tile->signalFailed.addOnce([this, alive, goOn](const std::string& WHAT) {
+        if (alive.expired()) return;
+        trace("Engine: the background tile did not load, the start goes on without it: " + WHAT);
+        // Held to a later turn: the atlas is still inside its own report.
+        platform::MainThreadQueue::instance().post([held = _manager->getAtlas(BACK_TILE)] {});
+        _manager->removeAtlas(BACK_TILE);
+        goOn();
     });
+    _manager->loadAtlases([goOn](bool) { goOn(); });
 }
 
 void Engine::addBackground() {
@@ -224,7 +265,17 @@ void Engine::onModelReady() {
     _sounds->appMuted(false);
     connectInput();
     _inited = true;
-    if (Model::FPS_DISPLAY && !_fpsDisplay) _fpsDisplay = std::make_unique<FPSDisplay>();
+    followFpsSwitch();
+}
+
+void Engine::followFpsSwitch() {
+    if (Model::FPS_DISPLAY && !_fpsDisplay && _inited && stageGPU) {
+        _fpsDisplay = std::make_unique<FPSDisplay>();
+        _fpsDisplay->attach(*stageGPU);
+    } else if (!Model::FPS_DISPLAY && _fpsDisplay) {
+        _fpsDisplay->destroy();
+        _fpsDisplay.reset();
+    }
 }
 
 void Engine::connectInput() {
@@ -300,6 +351,7 @@ void Engine::onPageReady() {
 void Engine::onTweenStep() {
     if (platform::Platform* host = platform::Platform::instance()) host->tweens().update();
     signalEnterFrame.dispatch();
+    followFpsSwitch();
     freeDestroyed();
 }
 
@@ -387,10 +439,12 @@ void Engine::onContextRebuild() {
         layerBackground->destroy();
         layerBackground.reset();
     }
+    if (_fpsDisplay) _fpsDisplay->detach();
     stageGPU->recreateContext();
     // The previous manager goes with its atlases and programs before the new one registers.
     _manager.reset();
     _manager = std::make_unique<GPUManager>(*stageGPU);
+    if (_fpsDisplay) _fpsDisplay->attach(*stageGPU);
     loadBackground([this] {
         addBackground();
         // Lost before the start finished: the step that was waiting goes on, no page is opened by id.

@@ -121,6 +121,8 @@ private:
     void createModel();
     void onModelReady();
     void connectInput();
+    // The frame-rate box is shown while Model::FPS_DISPLAY is on (from the model's ready step on).
+    void followFpsSwitch();
     void onPageReady();
     void onFrame();
     void replayTouches();

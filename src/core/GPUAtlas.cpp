@@ -113,9 +113,12 @@ void GPUAtlas::load() {
 
 void GPUAtlas::onItemLoaded(QueueItem* ITEM) {
     // The queue never completes after a failed item: say so, since whoever waits for this atlas waits on.
-    if (ITEM && ITEM->error())
-        debug("GPUAtlas " + _id + ": cannot read " + ITEM->url.value_or("?") + " (" + *ITEM->error() +
-              "); the atlas load stays unfinished");
+    if (ITEM && ITEM->error()) {
+        const std::string what = "GPUAtlas " + _id + ": cannot read " + ITEM->url.value_or("?") + " (" +
+                                 *ITEM->error() + "); the atlas load stays unfinished";
+        debug(what);
+        signalFailed.dispatch(what);
+    }
 }
 
 void GPUAtlas::onQueueLoaded() {
@@ -163,8 +166,10 @@ void GPUAtlas::retireQueue() {
 }
 
 void GPUAtlas::raise(const std::string& ERROR, const std::string& DETAIL) {
-    debug("GPUAtlas " + _id + ": " + ERROR + (DETAIL.empty() ? "" : " (" + DETAIL + ")") +
-          "; the atlas load stays unfinished");
+    const std::string what = "GPUAtlas " + _id + ": " + ERROR + (DETAIL.empty() ? "" : " (" + DETAIL + ")") +
+                             "; the atlas load stays unfinished";
+    debug(what);
+    signalFailed.dispatch(what);
     throw GPUAtlasError(ERROR);
 }
 
@@ -444,6 +449,7 @@ void GPUAtlas::dispose() {
     _alive = std::make_shared<int>(0);
     signalLoaded.removeAll();
     signalUploaded.removeAll();
+    signalFailed.removeAll();
     if (_compressed) _compressed->clear();
     _compressed.reset();
     _dataBD.reset();

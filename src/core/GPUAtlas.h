@@ -117,6 +117,9 @@ public:
 
     Signal<bool> signalLoaded;
     Signal<bool> signalUploaded;
+    // A file of the atlas could not be read (or gave no image): the load stays unfinished, so whoever waits
+    // for signalLoaded would wait for ever. Carries the log line's text.
+    Signal<std::string> signalFailed;
 
 private:
     void parse();

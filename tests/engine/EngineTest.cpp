@@ -1,5 +1,6 @@
 // The engine over the fake runtime and the recording GPU context, with recording pages from the factory.
 #include "Engine.h"
+#include "core/GPUManager.h"
 #include "core/GPUSprite.h"
 #include "core/GPUStage.h"
 #include "debug.h"
@@ -13,8 +14,10 @@
 #include "platform/KeyCode.h"
 #include "platform/Platform.h"
 #include "platform/gpu/FakeGPUSurface.h"
+#include "platform/native/FakeExtensionHost.h"
 #include "platform/raster/Png.h"
 #include "platform/store/KeyValueStore.h"
+#include "skidlooplib/SkidLoopLib.h"
 #include "sound/SoundManager.h"
 #include "translations/Translation.h"
 
@@ -122,10 +125,17 @@ protected:
         // The first-run race has been seen, so a device start opens the main menu.
         if (firstRunDone) platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("firstRun", 1);
         std::filesystem::create_directories(folders.application / "1x/gui");
-        platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
-                                 platform::Bitmap(8, 8));
+        if (withBackTile)
+            platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
+                                     platform::Bitmap(8, 8));
+        if (withNativeExtension) runtime->device().cpuArchitecture = "ARM";
         platformHost = std::make_unique<platform::Platform>(std::move(fake), folders);
         surface = &platform::FakeGPUSurface::install(*platformHost);
+        if (withNativeExtension) {
+            auto host = std::make_unique<platform::native::FakeExtensionHost>();
+            native = &host->offer(SkidLoopLib::EXTENSION_ID);
+            platformHost->native.fill<platform::native::ExtensionHost>(std::move(host));
+        }
     }
     // An engine through its start, the first page open and the frame pump handed over.
     void start(const std::string& PLATFORM = "ios") {
@@ -177,6 +187,9 @@ protected:
     std::vector<std::shared_ptr<RecordingPage>> made;
     bool waitPages = false;
     bool firstRunDone = true;
+    bool withBackTile = true;
+    bool withNativeExtension = false;
+    platform::native::FakeExtensionContext* native = nullptr;
     platform::FakeRuntime* runtime = nullptr;
     platform::FakeGPUSurface* surface = nullptr;
     std::unique_ptr<platform::Platform> platformHost;
@@ -546,4 +559,86 @@ TEST_F(EngineTest, DeveloperKeys) {
     engine->onKeyUp(platform::KeyEvent{platform::KeyCode::DOWN});
     EXPECT_EQ(Engine::QUALITY, 3);
     Translation::setLanguage("en");
+}
+
+TEST_F(EngineTest, AMissingBackgroundTileIsLoggedAndTheStartGoesOn) {
+    // The line shows with the traces switch off too.
+    Model::DEBUG = false;
+    withBackTile = false;
+    start("ios");
+    EXPECT_TRUE(logged("the background tile did not load"));
+    EXPECT_TRUE(logged("1x/gui/backTile.png"));
+    EXPECT_EQ(page()->id, "main");
+    ASSERT_NE(engine->layerBackground, nullptr);
+    EXPECT_EQ(engine->stageGPU->layers().front(), engine->layerBackground);
+    // Unregistered, it holds up no later load.
+    EXPECT_EQ(engine->manager()->getAtlas("backTile"), nullptr);
+    bool loaded = false;
+    engine->manager()->loadAtlases([&](bool) { loaded = true; });
+    EXPECT_TRUE(loaded);
+    runtime->stepFrame();
+    EXPECT_EQ(events, (std::vector<std::string>{"step main"}));
+}
+
+TEST_F(EngineTest, LogLinesReachTheNativeSideOnceTheModelIsReady) {
+    withNativeExtension = true;
+    makePlatform();
+    engine = std::make_unique<Engine>();
+    debug("before", 1);
+    start("ios");
+    native->clearCalls();
+    debug("after", 2);
+    // A line from another thread is sent from the game thread.
+    std::thread([] { debug("worker"); }).join();
+    EXPECT_EQ(native->callsOf("SL_debug").size(), 1U);
+    platformHost->tasks().drain();
+    const auto sent = native->callsOf("SL_debug");
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0].arguments, (platform::native::NativeList{"after, 2"}));
+    EXPECT_EQ(sent[1].arguments, (platform::native::NativeList{"worker"}));
+    for (const auto& call : native->calls())
+        for (const auto& arg : call.arguments)
+            EXPECT_NE(arg, platform::native::NativeValue("before, 1"));
+}
+
+TEST_F(EngineTest, FrameRateBoxStaysOnTopWhileSwitchedOn) {
+    Model::FPS_DISPLAY = true;
+    start("ios");
+    const auto& layers = engine->stageGPU->layers();
+    ASSERT_GE(layers.size(), 2U);
+    std::shared_ptr<GPULayer> box = layers.back();
+    EXPECT_TRUE(box->isUI);
+    EXPECT_FALSE(box->touchable);
+    EXPECT_EQ(box->numChildren, 1);
+    // 65 x 36 at 96 dots per inch / 160.
+    std::string texture;
+    for (const auto& call : surface->fakeContext()->callsStartingWith("createTexture "))
+        if (call.find(" 39 22 ") != std::string::npos) texture = call.substr(14, call.find(' ', 14) - 14);
+    ASSERT_FALSE(texture.empty());
+    // A layer a page adds later goes below it from the next frame on.
+    auto pageLayer = std::make_shared<GPULayer>();
+    engine->stageGPU->addLayer(pageLayer);
+    runtime->stepFrame();
+    EXPECT_EQ(layers.back(), box);
+    // The picture goes to the texture again once more than a second has passed.
+    auto uploads = [&] { return surface->fakeContext()->callsStartingWith("upload " + texture).size(); };
+    const std::size_t before = uploads();
+    runtime->runFrames(30);
+    EXPECT_EQ(uploads(), before);
+    runtime->runFrames(40);
+    EXPECT_EQ(uploads(), before + 1);
+    // After a context loss it is rebuilt on the new context, still on top.
+    surface->loseContext();
+    ASSERT_TRUE(runtime->runUntil([&] { return engine->page() && engine->page()->recreated; }, 600));
+    runtime->stepFrame();
+    ASSERT_FALSE(layers.empty());
+    EXPECT_NE(layers.back(), box);
+    EXPECT_TRUE(layers.back()->isUI);
+    EXPECT_EQ(layers.back()->numChildren, 1);
+    box = layers.back();
+    Model::FPS_DISPLAY = false;
+    runtime->stepFrame();
+    EXPECT_EQ(std::find(layers.begin(), layers.end(), box), layers.end());
+    engine->stageGPU->removeLayer(pageLayer);
+    pageLayer->destroy();
 }
