@@ -23,6 +23,11 @@ int mixLoops(int REPEATS) {
     return REPEATS == Audio::ENDLESS ? -1 : (REPEATS < 0 ? 0 : REPEATS);
 }
 
+// The music stream counts plays, not repeats (0 and 1 both play once).
+int mixMusicPlays(int REPEATS) {
+    return REPEATS == Audio::ENDLESS ? -1 : (REPEATS < 0 ? 1 : REPEATS + 1);
+}
+
 // Who owns each mixer channel and the music stream, shared with the mixer's thread. Only this table is
 // touched under the lock, and no mixer call is made while holding it (the mixer calls back with its own
 // lock held).
@@ -198,7 +203,7 @@ PlaybackId SdlAudio::play(const std::shared_ptr<AudioClip>& CLIP, int REPEATS, d
             owners().music = id;
         }
         Mix_VolumeMusic(mixVolume(VOLUME));
-        if (Mix_PlayMusic(clip->music, mixLoops(REPEATS)) != 0) {
+        if (Mix_PlayMusic(clip->music, mixMusicPlays(REPEATS)) != 0) {
             std::lock_guard lock(owners().mutex);
             if (owners().music == id) owners().music = 0;
             debug("Audio: cannot play " + clip->path() + ": " + Mix_GetError());

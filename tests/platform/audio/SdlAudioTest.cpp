@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -98,6 +99,27 @@ TEST_F(SdlAudioTest, MusicIsAMinuteLongMp3) {
     EXPECT_EQ(Mix_GetMusicType(music), MUS_MP3);
     EXPECT_GE(Mix_MusicDuration(music), 60.0);
     Mix_FreeMusic(music);
+}
+
+// A finite music plays its repeats after the first play, as a chunk does: a 0.3 s stream asked for one
+// repeat cannot end before about 0.6 s (the dummy device plays in real time; a loaded machine only adds).
+TEST_F(SdlAudioTest, FiniteMusicPlaysItsRepeats) {
+    SdlAudio audio(queue);
+    ASSERT_TRUE(audio.hasDevice());
+    tools::sound::Stereo tone(tools::sound::RATE * 3 / 10);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone.left[i] = tone.right[i] =
+            0.2f * static_cast<float>(std::sin(i * 2 * M_PI * 440 / tools::sound::RATE));
+    const std::string path = testing::TempDir() + "/tone.mp3";
+    ASSERT_TRUE(tools::sound::writeMp3(path, tone, 128));
+    auto music = audio.openMusic(path);
+    ASSERT_NE(music, nullptr);
+    bool ended = false;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NE(audio.play(music, 1, 1, [&] { ended = true; }), 0u);
+    ASSERT_TRUE(pumpUntil(queue, [&] { return ended; }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.5);
 }
 
 // Without a device the game goes on silently: clips exist, nothing plays, and the log says so once.
