@@ -49,22 +49,21 @@ TEST(GuiArt, EveryNamedPictureExistsAtEveryScaleWithScaledFrames) {
         int w, h;
     };
     std::vector<Need> needs = {
-        {"gui", "btnRestart", 0, 0},    {"gui", "btnPause", 0, 0},      {"gui", "btnMenu", 0, 0},
-        {"gui", "btnSound0", 72, 72},   {"gui", "btnSound1", 72, 72},   {"gui", "btnSound2", 72, 72},
-        {"gui", "panelS", 32, 32},      {"gui", "panelD", 32, 32},      {"gui", "tapHere", 0, 0},
-        {"gui", "finger", 0, 0},        {"gui", "shade", 0, 0},         {"gui", "btnPlayBig", 0, 0},
-        {"gui", "btnForwardBig", 0, 0}, {"gui", "btnShareFB", 0, 0},    {"gui", "cup", 0, 0},
-        {"gui", "cupEmpty", 0, 0},      {"gui", "timer", 0, 0},         {"gui", "cupBig", 120, 130},
-        {"gui", "cupBigEmpty", 120, 130},
-        {"back", "back0", 0, 0},        {"back", "back1", 0, 0},
-        {"main", "shadow", 176, 88},    {"main", "logo0", 0, 0},        {"main", "logo1", 0, 0},
-        {"main", "btnSound0", 160, 80}, {"main", "btnSound1", 160, 80}, {"main", "btnSound2", 160, 80},
-        {"main", "btnSettings", 160, 80}, {"main", "btnGPlus", 0, 0},   {"main", "btnController", 0, 0},
-        {"main", "btnLead", 0, 0},      {"main", "btnAch", 0, 0},
-        {"selector", "panelS", 32, 32}, {"selector", "panelD", 32, 32}, {"selector", "panelDS", 32, 32},
-        {"selector", "panelDD", 32, 32}, {"selector", "lock", 0, 0},    {"selector", "cup", 0, 0},
-        {"selector", "cupEmpty", 0, 0}, {"selector", "facebook", 0, 0}, {"selector", "btnBack", 0, 0},
-        {"selector", "btnForward", 90, 90}, {"selector", "play", 0, 0},
+        {"gui", "btnRestart", 0, 0},      {"gui", "btnPause", 0, 0},       {"gui", "btnMenu", 0, 0},
+        {"gui", "btnSound0", 72, 72},     {"gui", "btnSound1", 72, 72},    {"gui", "btnSound2", 72, 72},
+        {"gui", "panelS", 32, 32},        {"gui", "panelD", 32, 32},       {"gui", "tapHere", 0, 0},
+        {"gui", "finger", 0, 0},          {"gui", "shade", 0, 0},          {"gui", "btnPlayBig", 0, 0},
+        {"gui", "btnForwardBig", 0, 0},   {"gui", "btnShareFB", 0, 0},     {"gui", "cup", 0, 0},
+        {"gui", "cupEmpty", 0, 0},        {"gui", "timer", 0, 0},          {"gui", "cupBig", 120, 130},
+        {"gui", "cupBigEmpty", 120, 130}, {"back", "back0", 0, 0},         {"back", "back1", 0, 0},
+        {"main", "shadow", 176, 88},      {"main", "logo0", 0, 0},         {"main", "logo1", 0, 0},
+        {"main", "btnSound0", 160, 80},   {"main", "btnSound1", 160, 80},  {"main", "btnSound2", 160, 80},
+        {"main", "btnSettings", 160, 80}, {"main", "btnGPlus", 0, 0},      {"main", "btnController", 0, 0},
+        {"main", "btnLead", 0, 0},        {"main", "btnAch", 0, 0},        {"selector", "panelS", 32, 32},
+        {"selector", "panelD", 32, 32},   {"selector", "panelDS", 32, 32}, {"selector", "panelDD", 32, 32},
+        {"selector", "lock", 0, 0},       {"selector", "cup", 0, 0},       {"selector", "cupEmpty", 0, 0},
+        {"selector", "facebook", 0, 0},   {"selector", "btnBack", 0, 0},   {"selector", "btnForward", 90, 90},
+        {"selector", "play", 0, 0},
     };
     for (int pack : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 99})
         needs.push_back({"selector", nullptr, pack, -1});

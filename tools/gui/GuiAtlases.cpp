@@ -31,7 +31,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-int px(double D, double S) { return std::max(1, static_cast<int>(std::lround(D * S))); }
+int px(double D, double S) {
+    return std::max(1, static_cast<int>(std::lround(D * S)));
+}
 
 template <class F> platform::Bitmap paint(double W, double H, double S, F&& DRAW) {
     Canvas canvas(px(W, S), px(H, S));
@@ -42,7 +44,8 @@ template <class F> platform::Bitmap paint(double W, double H, double S, F&& DRAW
 }
 
 Picture button(const std::string& NAME, double SIZE, double S, uint32_t BODY, const Glyph& GLYPH) {
-    return {NAME, paint(SIZE, SIZE, S, [&](cairo_t* cr) { roundButton(cr, SIZE / 2, SIZE / 2, SIZE / 2, BODY, GLYPH); })};
+    return {NAME, paint(SIZE, SIZE, S,
+                        [&](cairo_t* cr) { roundButton(cr, SIZE / 2, SIZE / 2, SIZE / 2, BODY, GLYPH); })};
 }
 
 void tapTarget(cairo_t* cr) {
@@ -308,9 +311,9 @@ void backdrop(cairo_t* cr) {
             cairo_fill(cr);
         }
     const PackTheme& meadow = packTheme(0);
-    const double trees[][3] = {{480, 200, 44}, {420, 215, 36}, {545, 222, 34}, {160, 345, 40}, {120, 365, 30},
-                               {820, 330, 42}, {860, 352, 32}, {480, 470, 34}, {430, 455, 28}, {300, 270, 30},
-                               {660, 275, 30}, {640, 440, 30}};
+    const double trees[][3] = {{480, 200, 44}, {420, 215, 36}, {545, 222, 34}, {160, 345, 40},
+                               {120, 365, 30}, {820, 330, 42}, {860, 352, 32}, {480, 470, 34},
+                               {430, 455, 28}, {300, 270, 30}, {660, 275, 30}, {640, 440, 30}};
     for (const auto& t : trees)
         paintProp(cr, meadow, 0, t[0], t[1], t[2]);
     paintProp(cr, meadow, 1, 540, 470, 40);
@@ -420,13 +423,16 @@ std::vector<Picture> guiPictures(double S) {
         p.push_back(button("btnSound" + std::to_string(mode), 72, S, colour::BLUE,
                            [mode](cairo_t* cr) { glyph::sound(cr, mode); }));
     p.push_back({"panelS", panelSPicture(S), false});
-    p.push_back({"panelD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0xC3CCDA, 0x8A97AD); }), false});
+    p.push_back(
+        {"panelD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0xC3CCDA, 0x8A97AD); }), false});
     p.push_back({"tapHere", paint(110, 110, S, tapTarget)});
     p.push_back({"finger", paint(70, 120, S, finger)});
-    p.push_back({"shade", paint(16, 16, S, [](cairo_t* cr) {
-                     rgb(cr, 0x0A1020, 0.55);
-                     cairo_paint(cr);
-                 }),
+    p.push_back({"shade",
+                 paint(16, 16, S,
+                       [](cairo_t* cr) {
+                           rgb(cr, 0x0A1020, 0.55);
+                           cairo_paint(cr);
+                       }),
                  false});
     p.push_back(button("btnPlayBig", 140, S, colour::GREEN, glyph::play));
     p.push_back(button("btnForwardBig", 140, S, colour::GREEN, glyph::next));
@@ -464,7 +470,8 @@ std::vector<Picture> mainPictures(double S) {
                                block(cr, colour::ORANGE, [mode](cairo_t* c) { glyph::sound(c, mode); });
                            }),
                      false});
-    p.push_back({"btnSettings", paint(160, 80, S, [](cairo_t* cr) { block(cr, 0x5B9BEA, glyph::gear); }), false});
+    p.push_back(
+        {"btnSettings", paint(160, 80, S, [](cairo_t* cr) { block(cr, 0x5B9BEA, glyph::gear); }), false});
     p.push_back(button("btnGPlus", 80, S, colour::GREEN, glyph::signIn));
     p.push_back(button("btnController", 80, S, colour::GREEN, glyph::gamepad));
     p.push_back(button("btnLead", 80, S, colour::BLUE, glyph::podium));
@@ -490,9 +497,12 @@ std::vector<Picture> selectorPictures(double S, const std::vector<PackInfo>& PAC
                      })});
     }
     p.push_back({"panelS", panelSPicture(S), false});
-    p.push_back({"panelD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0x7D889C, 0x4E586C); }), false});
-    p.push_back({"panelDS", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0x27365C, 0x111A33); }), false});
-    p.push_back({"panelDD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0xD6DCE6, 0x97A3B7); }), false});
+    p.push_back(
+        {"panelD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0x7D889C, 0x4E586C); }), false});
+    p.push_back(
+        {"panelDS", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0x27365C, 0x111A33); }), false});
+    p.push_back(
+        {"panelDD", paint(32, 32, S, [](cairo_t* cr) { panel(cr, 32, 4, 0xD6DCE6, 0x97A3B7); }), false});
     p.push_back({"lock", paint(30, 38, S, [](cairo_t* cr) { lock(cr, 0, 0, 30, 38); })});
     p.push_back({"cup", paint(34, 34, S, [](cairo_t* cr) { cup(cr, 2, 0, 30, 34, false); })});
     p.push_back({"cupEmpty", paint(34, 34, S, [](cairo_t* cr) { cup(cr, 2, 0, 30, 34, true); })});
@@ -587,7 +597,8 @@ bool writeAtlas(const std::string& NAME, std::vector<Picture> PICTURES, const fs
 }
 
 bool writeScale(const AssetScale& SCALE, const fs::path& OUT, const std::vector<PackInfo>& PACKS,
-                const std::vector<int>& UNLOCKS, const std::vector<ThumbnailSource>& THUMBS, std::string& ERROR) {
+                const std::vector<int>& UNLOCKS, const std::vector<ThumbnailSource>& THUMBS,
+                std::string& ERROR) {
     const double s = SCALE.scale;
     const fs::path root = OUT / SCALE.folder, gui = root / "gui", packs = root / "packs";
     std::error_code ec;

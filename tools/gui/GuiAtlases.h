@@ -17,13 +17,14 @@ const std::vector<AssetScale>& assetScales();
 
 // Where a thumbnail's track comes from: the first track (lowest id) of content/data.xml that names it.
 struct ThumbnailSource {
-    std::string name;   // "0_0"
-    int packId = 0;     // the pack whose theme it wears
+    std::string name; // "0_0"
+    int packId = 0;   // the pack whose theme it wears
     int roadId = 1;
     std::filesystem::path layout;
 };
 // False with ERROR when data.xml or a layout it names cannot be read.
-bool thumbnailSources(const std::filesystem::path& CONTENT, std::vector<ThumbnailSource>& OUT, std::string& ERROR);
+bool thumbnailSources(const std::filesystem::path& CONTENT, std::vector<ThumbnailSource>& OUT,
+                      std::string& ERROR);
 struct PackInfo {
     int id = 0;
     int position = 0; // place in the pack list's order

@@ -110,7 +110,9 @@ void roundButton(cairo_t* CR, double CX, double CY, double R, uint32_t BODY, con
 namespace glyph {
 
 namespace {
-void fillInk(cairo_t* CR) { inked(CR, colour::WHITE, 2 * GLYPH_INK); }
+void fillInk(cairo_t* CR) {
+    inked(CR, colour::WHITE, 2 * GLYPH_INK);
+}
 
 void speakerPath(cairo_t* CR, double DX) {
     cairo_move_to(CR, DX - 14, -6);

@@ -184,7 +184,8 @@ void palm(cairo_t* CR, double X, double Y, double S, double INK) {
     inked(CR, 0xA8773F, INK);
     for (int i = 0; i < 5; ++i) {
         const double a = -PI + i * PI / 4;
-        const double ex = X + S * 0.16 + std::cos(a) * S * 0.42, ey = Y - S * 0.8 + std::sin(a) * S * 0.22 + S * 0.1;
+        const double ex = X + S * 0.16 + std::cos(a) * S * 0.42,
+                     ey = Y - S * 0.8 + std::sin(a) * S * 0.22 + S * 0.1;
         cairo_move_to(CR, X + S * 0.16, Y - S * 0.82);
         cairo_curve_to(CR, X + S * 0.16 + std::cos(a) * S * 0.2, Y - S * 0.95, ex, ey - S * 0.1, ex, ey);
         cairo_curve_to(CR, ex, ey, X + S * 0.16 + std::cos(a) * S * 0.18, Y - S * 0.82, X + S * 0.16,

@@ -11,11 +11,11 @@ namespace art::gui {
 
 struct PackTheme {
     int id = 0;
-    uint32_t skyTop = 0, skyLow = 0;   // sky bands
+    uint32_t skyTop = 0, skyLow = 0; // sky bands
     uint32_t ground = 0, groundDark = 0;
     uint32_t road = 0, roadEdge = 0;
-    uint32_t accent = 0;               // the theme's signal colour (roofs, lava, neon)
-    bool night = false;                // stars in the sky, lit windows
+    uint32_t accent = 0; // the theme's signal colour (roofs, lava, neon)
+    bool night = false;  // stars in the sky, lit windows
 };
 
 // The theme of a pack id (0 to 9 and 99); pack 0's for any other id.
@@ -39,7 +39,7 @@ bool carIconSpot(const std::string& THUMBNAIL, IconSpot& SPOT);
 constexpr double THUMB_W = 130, THUMB_H = 124;
 // A track thumbnail of THUMB_W × THUMB_H design pixels at the origin: a top view of LAYOUT (the editor JSON
 // of a race layout) in the theme, nothing but ground under the car-icon spot of the thumbnail's name.
-void paintThumbnail(cairo_t* CR, const PackTheme& THEME, const std::string& NAME, const nlohmann::json& LAYOUT,
-                    int ROAD_ID);
+void paintThumbnail(cairo_t* CR, const PackTheme& THEME, const std::string& NAME,
+                    const nlohmann::json& LAYOUT, int ROAD_ID);
 
 } // namespace art::gui
