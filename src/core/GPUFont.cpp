@@ -1,5 +1,6 @@
 #include "core/GPUFont.h"
 
+#include "core/EmbeddedFonts.h"
 #include "core/GPUAtlas.h"
 #include "debug.h"
 #include "translations/Translation.h"
@@ -9,12 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 
-GPUFont::Embedded GPUFont::fontDF{"fontDF", ""};
-GPUFont::Embedded GPUFont::font20{"font20", ""};
-GPUFont::Embedded GPUFont::fontDF_zh{"fontDF_zh", ""};
-GPUFont::Embedded GPUFont::fontDF_ko{"fontDF_ko", ""};
-GPUFont::Embedded GPUFont::fontDF_ar{"fontDF_ar", ""};
-GPUFont::Embedded GPUFont::font20_0x{"font20_0x", ""};
+GPUFont::Embedded GPUFont::fontDF{"fontDF", embeddedFontDescriptor("fontDF")};
+GPUFont::Embedded GPUFont::font20{"font20", embeddedFontDescriptor("font20")};
+GPUFont::Embedded GPUFont::fontDF_zh{"fontDF_zh", embeddedFontDescriptor("fontDF_zh")};
+GPUFont::Embedded GPUFont::fontDF_ko{"fontDF_ko", embeddedFontDescriptor("fontDF_ko")};
+GPUFont::Embedded GPUFont::fontDF_ar{"fontDF_ar", embeddedFontDescriptor("fontDF_ar")};
+GPUFont::Embedded GPUFont::font20_0x{"font20_0x", embeddedFontDescriptor("font20_0x")};
 
 bool GPUFont::setDescriptor(const std::string& NAME, std::string XML) {
     for (Embedded* e : {&fontDF, &font20, &fontDF_zh, &fontDF_ko, &fontDF_ar, &font20_0x}) {

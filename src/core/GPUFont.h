@@ -17,7 +17,7 @@
 
 class GPUFont {
 public:
-    // An embedded descriptor: its name and XML text (supplied with the fonts' assets).
+    // An embedded descriptor: its name and XML text, compiled in (core/EmbeddedFonts.h).
     struct Embedded {
         std::string name;
         std::string xml;

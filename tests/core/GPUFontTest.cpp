@@ -1,5 +1,6 @@
 // Layout against a small synthetic font: size 32, line height 40, letters 18 wide with an advance of 20.
 #include "core/GPUFont.h"
+#include "core/EmbeddedFonts.h"
 #include "debug.h"
 #include "model/Model.h"
 #include "translations/Translation.h"
@@ -309,7 +310,7 @@ TEST_F(GPUFontTest, EmbeddedDescriptorsFollowLanguageAndScale) {
     EXPECT_EQ(atHalf.name(), "digits half");
     EXPECT_EQ(atHalf.size(), 20);
     for (const char* name : {"fontDF", "fontDF_ko", "font20", "font20_0x"})
-        GPUFont::setDescriptor(name, "");
+        GPUFont::setDescriptor(name, embeddedFontDescriptor(name));
 }
 
 } // namespace
