@@ -153,6 +153,13 @@ TEST(GuiArt, WritesContactSheets) {
         ASSERT_FALSE(sheet.isEmpty());
         EXPECT_TRUE(platform::Png::writeFile((out / ("gui-art-" + name + ".png")).string(), sheet));
     }
+    // The small buttons at phone size, enlarged to judge their glyphs.
+    std::vector<Picture> small;
+    for (const Picture& p : a.gui)
+        if (p.name.rfind("btn", 0) == 0 && p.bitmap.width() <= 72)
+            small.push_back({p.name, art::quantise16(p.bitmap)});
+    EXPECT_TRUE(
+        platform::Png::writeFile((out / "gui-art-buttons-x3.png").string(), art::contactSheet(small, 6, 3)));
     std::vector<Picture> posters;
     for (int id : {1, 4, 5, 8})
         posters.push_back({"unlock" + std::to_string(id), art::quantise16(art::gui::unlockPicture(id, 1))});

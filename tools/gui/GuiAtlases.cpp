@@ -219,15 +219,6 @@ void waves(cairo_t* cr, double W, double H, int COUNT, int SEED) {
 
 constexpr uint32_t WATER = 0x3DAEE3;
 
-void isoEllipse(cairo_t* cr, double X, double Y, double RX, double RY) {
-    cairo_save(cr);
-    cairo_translate(cr, X, Y);
-    cairo_scale(cr, RX, RY);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
-    cairo_restore(cr);
-}
-
 void diamondPath(cairo_t* cr, double CX, double CY, double HW, double HH) {
     cairo_move_to(cr, CX, CY - HH);
     cairo_line_to(cr, CX + HW, CY);
@@ -277,47 +268,73 @@ void backdrop(cairo_t* cr) {
     rgb(cr, 0x88D358);
     cairo_fill(cr);
     cairo_restore(cr);
-    // The loop.
-    const double lx = 480, ly = 352, rx = 350, ry = 160;
-    const double widths[3] = {44, 38, 30};
+    // The loop: a rounded square of the board seen isometrically.
+    auto loop = [&](double HALF, double RADIUS) {
+        cairo_save(cr);
+        cairo_matrix_t iso;
+        cairo_matrix_init(&iso, 1, 0.5, -1, 0.5, cx, cy + 8);
+        cairo_transform(cr, &iso);
+        roundedRect(cr, -HALF, -HALF, 2 * HALF, 2 * HALF, RADIUS);
+        cairo_restore(cr);
+    };
+    const double widths[3] = {46, 40, 32};
     const uint32_t colours[3] = {colour::INK, 0xF2F4F7, 0x4B5160};
     for (int i = 0; i < 3; ++i) {
-        isoEllipse(cr, lx, ly, rx, ry);
+        loop(160, 70);
         rgb(cr, colours[i]);
         cairo_set_line_width(cr, widths[i]);
         cairo_stroke(cr);
     }
-    // Red and white kerb blocks on the outer edge.
+    // Red and white kerbs on the outer edge, the two slots in the lanes.
     const double dash[] = {14, 14};
     cairo_set_dash(cr, dash, 2, 0);
-    isoEllipse(cr, lx, ly, rx + 17, ry + 17);
+    loop(160 + 12.5, 70 + 12.5);
     rgb(cr, colour::RED);
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
     const double slots[] = {10, 10};
     cairo_set_dash(cr, slots, 2, 0);
-    for (double off : {-7.0, 7.0}) {
-        isoEllipse(cr, lx, ly, rx + off, ry + off);
+    for (double off : {-5.0, 5.0}) {
+        loop(160 + off, 70 + off);
         rgb(cr, 0xFFFFFF, 0.75);
         cairo_set_line_width(cr, 1.6);
         cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
-    // Chequered start line across the near side.
+    // Chequered start line across the near straight.
+    cairo_save(cr);
+    cairo_matrix_t iso;
+    cairo_matrix_init(&iso, 1, 0.5, -1, 0.5, cx, cy + 8);
+    cairo_transform(cr, &iso);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 2; ++j) {
-            cairo_rectangle(cr, lx - 6 + j * 6, ly + ry - 15 + i * 5, 6, 5);
+            cairo_rectangle(cr, 160 - 18 + i * 6, -12 + j * 6, 6, 6);
             rgb(cr, (i + j) % 2 ? colour::INK : colour::WHITE);
             cairo_fill(cr);
         }
+    cairo_restore(cr);
     const PackTheme& meadow = packTheme(0);
-    const double trees[][3] = {{480, 200, 44}, {420, 215, 36}, {545, 222, 34}, {160, 345, 40},
-                               {120, 365, 30}, {820, 330, 42}, {860, 352, 32}, {480, 470, 34},
-                               {430, 455, 28}, {300, 270, 30}, {660, 275, 30}, {640, 440, 30}};
-    for (const auto& t : trees)
-        paintProp(cr, meadow, 0, t[0], t[1], t[2]);
-    paintProp(cr, meadow, 1, 540, 470, 40);
-    paintProp(cr, meadow, 1, 250, 420, 34);
+    // Trees in the corners of the board outside the loop, a village inside it; the middle stays free for
+    // the play button. Places are board coordinates, turned like the loop.
+    auto onBoard = [&](double U, double V, double& X, double& Y) {
+        X = cx + U - V;
+        Y = cy + 8 + (U + V) / 2;
+    };
+    const double trees[][3] = {{190, 175, 40},   {172, 198, 30},   {200, 150, 28},   {-195, -180, 40},
+                               {-172, -200, 30}, {-200, -150, 30}, {195, -185, 36},  {170, -200, 28},
+                               {-190, 190, 36},  {-200, 160, 28},  {-100, -105, 30}, {-70, -112, 24},
+                               {-110, -70, 24}};
+    for (const auto& t : trees) {
+        double x = 0, y = 0;
+        onBoard(t[0], t[1], x, y);
+        paintProp(cr, meadow, 0, x, y, t[2]);
+    }
+    const double houses[][3] = {{105, 95, 40}, {70, 110, 32}, {110, 55, 30}};
+    for (const auto& h : houses) {
+        double x = 0, y = 0;
+        onBoard(h[0], h[1], x, y);
+        paintProp(cr, meadow, 1, x, y, h[2]);
+    }
 }
 
 void backStrip(cairo_t* cr) {
@@ -559,8 +576,8 @@ platform::Bitmap unlockPicture(int PACK_ID, double S) {
         cairo_save(cr);
         roundedRect(cr, 9, 9, 438, 238, 30);
         cairo_clip(cr);
-        cairo_rectangle(cr, 0, 176, 456, 80);
-        rgb(cr, colour::INK, 0.55);
+        cairo_rectangle(cr, 0, 182, 456, 80);
+        rgb(cr, colour::INK, 0.4);
         cairo_fill(cr);
         cairo_restore(cr);
         // Sparkles of a new pack.

@@ -139,15 +139,16 @@ void pause(cairo_t* CR) {
 }
 
 void restart(cairo_t* CR) {
+    const double a0 = -PI / 6, a1 = 1.5 * PI, r = 11.5;
     cairo_new_path(CR);
-    cairo_arc(CR, 0, 1, 11, -PI * 0.35, PI * 1.45);
-    inkedStroke(CR, 6, colour::WHITE, 2 * GLYPH_INK);
-    // Arrowhead at the open end, pointing along the turn.
-    const double a = -PI * 0.35;
-    const double x = 11 * std::cos(a), y = 1 + 11 * std::sin(a);
-    cairo_move_to(CR, x - 9, y - 7);
-    cairo_line_to(CR, x + 6, y - 3);
-    cairo_line_to(CR, x - 2, y + 9);
+    cairo_arc(CR, 0, 1, r, a0, a1);
+    inkedStroke(CR, 5.5, colour::WHITE, 2 * GLYPH_INK);
+    // Arrowhead at the end of the turn, pointing along it.
+    const double px = r * std::cos(a1), py = 1 + r * std::sin(a1);
+    const double tx = -std::sin(a1), ty = std::cos(a1), nx = std::cos(a1), ny = std::sin(a1);
+    cairo_move_to(CR, px + tx * 10, py + ty * 10);
+    cairo_line_to(CR, px + nx * 7.5 - tx * 2, py + ny * 7.5 - ty * 2);
+    cairo_line_to(CR, px - nx * 7.5 - tx * 2, py - ny * 7.5 - ty * 2);
     cairo_close_path(CR);
     fillInk(CR);
 }

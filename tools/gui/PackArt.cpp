@@ -83,6 +83,26 @@ void isoBox(cairo_t* CR, double X, double Y, double W, double H, uint32_t TOP, d
     inked(CR, TOP, INK);
 }
 
+// A cottage: white walls under a hipped roof in ROOF.
+void house(cairo_t* CR, double X, double Y, double S, uint32_t ROOF, double INK) {
+    const double w = S * 0.6, h = S * 0.35, dx = w * 0.5, dy = w * 0.25;
+    isoBox(CR, X, Y, w, h, 0xF4EFE6, INK);
+    cairo_rectangle(CR, X + dx * 0.3, Y - h * 0.75 - dy * 0.3, dx * 0.25, h * 0.4);
+    rgb(CR, 0x5FA8FF);
+    cairo_fill(CR);
+    const double top = Y - h, apex = top - dy - S * 0.32;
+    cairo_move_to(CR, X - dx - S * 0.04, top - dy + S * 0.02);
+    cairo_line_to(CR, X, top + S * 0.04);
+    cairo_line_to(CR, X, apex);
+    cairo_close_path(CR);
+    inked(CR, ROOF, INK);
+    cairo_move_to(CR, X, top + S * 0.04);
+    cairo_line_to(CR, X + dx + S * 0.04, top - dy + S * 0.02);
+    cairo_line_to(CR, X, apex);
+    cairo_close_path(CR);
+    inked(CR, shade(ROOF, 0.75), INK);
+}
+
 void roundTree(cairo_t* CR, double X, double Y, double S, uint32_t LEAF, double INK) {
     roundedRect(CR, X - S * 0.07, Y - S * 0.45, S * 0.14, S * 0.45, S * 0.04);
     inked(CR, 0x7A5234, INK);
@@ -370,7 +390,7 @@ void paintProp(cairo_t* CR, const PackTheme& T, int VARIANT, double X, double Y,
         pylon(CR, X, Y, S * 0.8, second ? T.accent : T.roadEdge, ink);
         break;
     default:
-        second ? isoBox(CR, X, Y, S * 0.55, S * 0.35, T.accent, ink) : roundTree(CR, X, Y, S, 0x3E9B3A, ink);
+        second ? house(CR, X, Y, S, T.accent, ink) : roundTree(CR, X, Y, S, 0x3E9B3A, ink);
         break;
     }
 }
@@ -724,7 +744,7 @@ void paintThumbnail(cairo_t* CR, const PackTheme& T, const std::string& NAME, co
                 }
             }
             if (!clear || hash01(gx * 3 + 1, gy * 5 + NAME.size()) < 0.35) continue;
-            paintProp(CR, T, placed, px, py, 15);
+            paintProp(CR, T, placed, px, py, 19);
             ++placed;
         }
     cairo_restore(CR);
