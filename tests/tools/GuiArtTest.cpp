@@ -2,6 +2,7 @@
 #include "gui/GuiAtlases.h"
 #include "gui/PackArt.h"
 #include "platform/raster/Png.h"
+#include "utils/BitmapScale9.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ TEST(GuiArt, EveryNamedPictureExistsAtEveryScaleWithScaledFrames) {
         {"gui", "finger", 0, 0},          {"gui", "shade", 0, 0},          {"gui", "btnPlayBig", 0, 0},
         {"gui", "btnForwardBig", 0, 0},   {"gui", "btnShareFB", 0, 0},     {"gui", "cup", 0, 0},
         {"gui", "cupEmpty", 0, 0},        {"gui", "timer", 0, 0},          {"gui", "cupBig", 120, 130},
-        {"gui", "cupBigEmpty", 120, 130}, {"back", "back0", 0, 0},         {"back", "back1", 0, 0},
+        {"gui", "cupBigEmpty", 120, 130}, {"gui", "font_20_blue", 0, 0},   {"gui", "font_20_red", 0, 0},
+        {"gui", "font_20_white", 0, 0},   {"back", "back0", 0, 0},         {"back", "back1", 0, 0},
         {"main", "shadow", 176, 88},      {"main", "logo0", 0, 0},         {"main", "logo1", 0, 0},
         {"main", "btnSound0", 160, 80},   {"main", "btnSound1", 160, 80},  {"main", "btnSound2", 160, 80},
         {"main", "btnSettings", 160, 80}, {"main", "btnGPlus", 0, 0},      {"main", "btnController", 0, 0},
@@ -160,8 +162,174 @@ TEST(GuiArt, WritesContactSheets) {
             small.push_back({p.name, art::quantise16(p.bitmap)});
     EXPECT_TRUE(
         platform::Png::writeFile((out / "gui-art-buttons-x3.png").string(), art::contactSheet(small, 6, 3)));
+    // The half-size folder, where thin lines would be lost first.
+    const Atlases half = atlasesAt(0.5);
+    for (const auto& [name, pictures] : std::map<std::string, const std::vector<Picture>*>{
+             {"gui", &half.gui}, {"main", &half.main}, {"selector", &half.selector}}) {
+        std::vector<Picture> shown;
+        for (const Picture& p : *pictures)
+            if (p.bitmap.width() < 300) shown.push_back({p.name, art::quantise16(p.bitmap), p.trim});
+        EXPECT_TRUE(platform::Png::writeFile((out / ("gui-art-" + name + "-0x.png")).string(),
+                                             art::contactSheet(shown, 0, 2)));
+    }
     std::vector<Picture> posters;
     for (int id : {1, 4, 5, 8})
         posters.push_back({"unlock" + std::to_string(id), art::quantise16(art::gui::unlockPicture(id, 1))});
     EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-unlock.png").string(), art::contactSheet(posters)));
+}
+
+namespace {
+
+// A screen put together from the pictures by the placement rules of the pages, to judge the art as the
+// player meets it (texts left out: they come from the fonts).
+struct MockScreen {
+    platform::Bitmap screen{960, 640, false, 0xFF3DAEE3};
+    std::map<std::string, const Picture*> pics;
+
+    const platform::Bitmap* get(const std::string& NAME) {
+        auto it = pics.find(NAME);
+        return it == pics.end() ? nullptr : &it->second->bitmap;
+    }
+    // The frame's top-left at (X, Y) for pivot 0; PIVOT moves the anchor inside the scaled frame.
+    void put(const std::string& NAME, double X, double Y, double PIVOT_X = 0, double PIVOT_Y = 0,
+             double SCALE_X = 1, double SCALE_Y = 1) {
+        const platform::Bitmap* b = get(NAME);
+        if (!b) return;
+        const platform::Bitmap q = art::quantise16(*b);
+        const double x = X - PIVOT_X * b->width() * SCALE_X, y = Y - PIVOT_Y * b->height() * SCALE_Y;
+        screen.draw(q, platform::AffineMatrix(SCALE_X, 0, 0, SCALE_Y, x, y), std::nullopt, std::nullopt,
+                    true);
+    }
+    // A nine-slice panel of the nominal box, margins 8 and padding 4 as the engine sets them at 1x.
+    void panel(const std::string& NAME, double X, double Y, double W, double H) {
+        const platform::Bitmap* b = get(NAME);
+        if (!b) return;
+        const platform::Bitmap q = art::quantise16(*b);
+        const Utils::Rect grid{8, 8, static_cast<double>(q.width() - 16),
+                               static_cast<double>(q.height() - 16)};
+        screen.draw(BitmapScale9::getBitmap(q, grid, W + 8, H + 8),
+                    platform::AffineMatrix::translation(X - 4, Y - 4));
+    }
+};
+
+} // namespace
+
+TEST(GuiArt, WritesMockScreens) {
+    const fs::path out = fs::path(SKIDLOOP_BINARY_DIR) / "previews";
+    fs::create_directories(out);
+    const Atlases a = atlasesAt(1);
+    // The track grid of pack 0: four tiles, three shifted by half a cell, four tiles.
+    {
+        MockScreen m;
+        m.pics = byName(a.selector);
+        const platform::Bitmap tile = art::gui::backTilePicture(1);
+        for (int y = 0; y < 640; y += tile.height())
+            for (int x = 0; x < 960; x += tile.width())
+                m.screen.draw(tile, platform::AffineMatrix::translation(x, y));
+        const double w = 130, gapX = (960 - 20 - 4 * w) / 4, gapY = (640 - 70 - 90 - 3 * w) / 4;
+        const int cars[] = {1, 13, 1, 13, 1, 13, 1, 13, 1, 13, 1};
+        for (int i = 0; i < 11; ++i) {
+            const int k = i <= 6 ? i : i + 1, r = k / 4, c = k % 4;
+            const double x = std::round(10 + gapX / 2 + (c + (r % 2) * 0.5) * (w + gapX)),
+                         y = std::round(70 + gapY + r * (w + gapY));
+            const std::string thumb = "0_" + std::to_string(i % 3);
+            m.put(thumb, x, y - 42);
+            art::gui::IconSpot spot;
+            if (art::gui::carIconSpot(thumb, spot)) {
+                const bool mirrored = spot.right - spot.left > 0 && spot.left < 0 + (spot.right - 64) + 1 &&
+                                      spot.right - 64 != spot.left;
+                (void)mirrored;
+                m.put("car_" + std::to_string(cars[i]), x + spot.left, y - 42 + spot.top);
+            }
+            const bool open = i < 6;
+            m.panel(open ? "panelDS" : "panelDD", x, y + w - 48, w, 48);
+            if (open)
+                for (int j = 0; j < 3; ++j)
+                    m.put(j < 3 - i / 2 ? "cup" : "cupEmpty", x + 25 + 40 * j, y + w - 24, 0.5, 0.5, 0.9,
+                          0.9);
+            else
+                m.put("lock", x + w / 2, y + w - 24, 0.5, 0.5);
+            if (i == 2) m.put("play", x + w + 2, y + w - 48, 1, 1);
+        }
+        m.put("btnBack", 10, 640 - 10 - 80);
+        m.panel("panelS", 960 - 10 - 140, 5, 140, 44);
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-tracks.png").string(), m.screen));
+    }
+    // The pack list at scroll 0: the first row with its connectors, the second row below.
+    {
+        MockScreen m;
+        m.pics = byName(a.selector);
+        const platform::Bitmap tile = art::gui::backTilePicture(1);
+        for (int y = 0; y < 640; y += tile.height())
+            for (int x = 0; x < 960; x += tile.width())
+                m.screen.draw(tile, platform::AffineMatrix::translation(x, y));
+        double x = 100;
+        const int first[] = {0, 1, 2, 3};
+        for (int p : first) {
+            if (p > 0) {
+                m.put(p < 3 ? "panelS" : "panelD", x - 18, 30 + 165, 0.5, 0.5, 0.75, 0.75);
+                m.put(p < 3 ? "panelS" : "panelD", x - 50 + 18, 30 + 165, 0.5, 0.5, 0.75, 0.75);
+            }
+            m.put("pack" + std::to_string(p), x, 30 + 50);
+            m.panel(p < 3 ? "panelDS" : "panelDD", x, 30 + 140, 180, 50);
+            m.put(p < 3 ? "cup" : "lock", x + 10, 30 + 165, 0, 0.5);
+            x += 230;
+        }
+        m.put("pack9", 100, 270 + 50);
+        m.panel("panelDS", 100, 270 + 170, 270, 50);
+        m.put("cup", 114, 270 + 195, 0, 0.5);
+        m.put("pack99", 420, 270 + 50);
+        m.panel("panelDS", 420, 270 + 170, 270, 50);
+        m.put("cup", 434, 270 + 195, 0, 0.5);
+        m.put("btnBack", 10, 640 - 10 - 80);
+        for (int i = 0; i < 2; ++i)
+            m.put("panelS", 480 - 30 + i * 30, 616, 0.5, 0.5, i == 0 ? 1 : 0.65, i == 0 ? 1 : 0.65);
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-packs.png").string(), m.screen));
+    }
+    // The race interface over a meadow, and the start overlay's rows over the shade.
+    {
+        MockScreen m;
+        m.pics = byName(a.gui);
+        m.screen.fill(0xFF7CCB4E);
+        m.panel("panelS", 10, 10, 170, 70);
+        m.put("btnPause", 210, 10);
+        m.put("btnRestart", 960 - 10 - 72, 10);
+        m.put("tapHere", 0.8 * 960, 640 - 180, 0.5, 0.5);
+        m.put("finger", 0.8 * 960 + 10, 640 - 180 + 160, 0.5, 0.125, 1.5, 1.5);
+        m.panel("panelS", 0.8 * 960 - 190, 640 - 180 - 55 - 20 - 84, 360, 80);
+        m.panel("panelS", 0.8 * 960 - 190, 640 - 180 - 55 - 20 - 84 + 84, 360, 80);
+        m.put("font_20_blue", 30, 20);
+        m.put("font_20_red", 30, 50);
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-hud.png").string(), m.screen));
+    }
+    {
+        MockScreen m;
+        m.pics = byName(a.gui);
+        m.screen.fill(0xFF7CCB4E);
+        const platform::Bitmap shade = art::quantise16(*m.get("shade"));
+        m.screen.draw(shade,
+                      platform::AffineMatrix(960.0 / shade.width(), 0, 0, 640.0 / shade.height(), 0, 0));
+        const double P = 440, h = 80, g = 4, tag = 104;
+        const double x0 = std::round(1.3 * h + (960 - P - 1.3 * h - 2) / 2),
+                     y0 = std::round((640 - 5 * (h + g) - h) / 2);
+        for (int k = 1; k <= 4; ++k) {
+            const double y = y0 + h + (k - 1) * (h + g);
+            m.panel(k == 4 ? "panelD" : "panelS", x0, y, P, h);
+            if (k < 4) m.panel("panelS", x0 - g - tag, y, tag, h);
+            for (int i = 0; i < k && k < 4; ++i)
+                m.put(i < 2 ? "cup" : "cupEmpty", x0 + 16 + i * 40, y + h / 2, 0, 0.5);
+        }
+        m.put("timer", x0 - g - tag / 2, y0 + h + 3 * (h + g) + h / 2, 0.5, 0.5);
+        m.put("btnPlayBig", 960 - 6 - 140, 640 - 6 - 140);
+        m.put("btnMenu", 10, 640 - 10 - 72);
+        // The result's trophy panel beside it.
+        m.panel("panelS", 20, 20, 300, 150);
+        for (int i = 0; i < 3; ++i) {
+            m.put("cupBigEmpty", 40 + i * 90 + 48, 20 + 20 + 0.8 * 130 * 0.8, 0.5, 0.8, 0.6, 0.6);
+            if (i < 2) m.put("cupBig", 40 + i * 90 + 48, 20 + 20 + 0.8 * 130 * 0.8, 0.5, 0.8, 0.6, 0.6);
+        }
+        m.put("btnForwardBig", 20, 200);
+        m.put("btnShareFB", 180, 220);
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-start.png").string(), m.screen));
+    }
 }
