@@ -57,7 +57,8 @@ void addScenery(ojson& LAYOUT, const LayoutPlacer::Grid& GRID, const Scenery& SC
         for (int col = 0; col < GRID.width; ++col) {
             const double roll = random.unit();
             const int pick = random.below(1000);
-            const bool mirror = random.below(2) == 1;
+            // Drawn but unused since scenery stopped mirroring; kept so every later pick stays the same.
+            random.below(2);
             const int wave = 1 + random.below(7);
             if (road.count({col, row})) continue;
             // Objects are drawn over the cars: keep them where their picture cannot reach the road above
@@ -79,7 +80,8 @@ void addScenery(ojson& LAYOUT, const LayoutPlacer::Grid& GRID, const Scenery& SC
             entry["l"] = pic["level"];
             entry["x"] = 0;
             entry["y"] = 0;
-            entry["f"] = mirror ? 1 : 0;
+            // Never mirrored: a mirrored picture would take its light from the other side.
+            entry["f"] = 0;
             if (pic.value("wave", false)) entry["a"] = wave;
             tiles[row * GRID.width + col].push_back(entry);
         }

@@ -1074,13 +1074,13 @@ void palmTree(IsoBrush& B, double X, double Y, double SCALE, int SEED) {
     }
     std::sort(fronds.begin(), fronds.end(), [](const Frond& A, const Frond& F) { return A.depth < F.depth; });
     for (const Frond& f : fronds) {
-        const double len = 44 * SCALE;
+        const double len = 50 * SCALE;
         const double dx = 0.8 * (std::cos(f.a) - std::sin(f.a)) * len;
         const double dy = 0.4 * (std::cos(f.a) + std::sin(f.a)) * len;
-        const Pt tip{top.x + dx, top.y + dy + 26 * SCALE};
-        const Pt mid{top.x + dx * 0.6, top.y + dy * 0.6 - 8 * SCALE};
+        const Pt tip{top.x + dx, top.y + dy + 22 * SCALE};
+        const Pt mid{top.x + dx * 0.6, top.y + dy * 0.6 - 10 * SCALE};
         const double l = std::max(1.0, std::hypot(dx, dy));
-        const double nx = -dy / l * 8 * SCALE, ny = dx / l * 8 * SCALE;
+        const double nx = -dy / l * 15 * SCALE, ny = dx / l * 15 * SCALE + 5 * SCALE;
         cairo_new_path(cr);
         cairo_move_to(cr, top.x, top.y);
         cairo_curve_to(cr, mid.x + nx, mid.y + ny - 3, tip.x + nx * 0.3, tip.y, tip.x, tip.y);
