@@ -22,10 +22,10 @@ int drawCars(const std::vector<std::string>& ARGS) {
             return 2;
         }
     }
-    if (ids.empty()) ids = art::carModelIds();
+    if (ids.empty()) ids = art::car::carModelIds();
     for (int id : ids) {
         std::string error;
-        if (!art::writeCarAtlases(id, ARGS[0], error)) {
+        if (!art::car::writeCarAtlases(id, ARGS[0], error)) {
             std::fprintf(stderr, "cars: %s\n", error.c_str());
             return 1;
         }

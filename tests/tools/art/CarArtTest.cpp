@@ -86,7 +86,7 @@ Sets setsFor(int ID) {
 
 int loopCount(const Atlas& A, const std::string& PREFIX) {
     int m = 0;
-    while (A.subs.count(art::frameName(PREFIX, m)))
+    while (A.subs.count(art::car::frameName(PREFIX, m)))
         ++m;
     return m;
 }
@@ -132,13 +132,13 @@ TEST(CarAtlas, EveryShippedCarHasItsFramesAndExtras) {
             const Sets sets = setsFor(id);
             for (const std::string& prefix : sets.perDirection) {
                 std::set<std::pair<int, int>> frames;
-                for (int k = 0; k < art::CAR_FRAMES; ++k) {
-                    auto it = atlas.subs.find(art::frameName(prefix, k));
-                    ASSERT_NE(it, atlas.subs.end()) << art::frameName(prefix, k);
+                for (int k = 0; k < art::car::CAR_FRAMES; ++k) {
+                    auto it = atlas.subs.find(art::car::frameName(prefix, k));
+                    ASSERT_NE(it, atlas.subs.end()) << art::car::frameName(prefix, k);
                     frames.insert({it->second.fw, it->second.fh});
                 }
                 EXPECT_EQ(frames.size(), 1u) << prefix << " frames differ in size";
-                EXPECT_FALSE(atlas.subs.count(art::frameName(prefix, art::CAR_FRAMES))) << prefix;
+                EXPECT_FALSE(atlas.subs.count(art::car::frameName(prefix, art::car::CAR_FRAMES))) << prefix;
             }
             // Brake lights and flames line up with the body: the same frame, so the same pivot.
             const Sub& body = atlas.subs["car_00000"];
@@ -167,8 +167,8 @@ TEST(CarAtlas, BrakeLightsSitBehindThePinForEachFrame) {
         Atlas atlas;
         ASSERT_TRUE(readAtlas(ASSETS / "packs/p0/1x", "car" + std::to_string(id), atlas));
         int checked = 0;
-        for (int k = 0; k < art::CAR_FRAMES; ++k) {
-            const Sub& s = atlas.subs[art::frameName("brakes/brakes_000", k)];
+        for (int k = 0; k < art::car::CAR_FRAMES; ++k) {
+            const Sub& s = atlas.subs[art::car::frameName("brakes/brakes_000", k)];
             double sx = 0, sy = 0, sum = 0;
             for (int y = 0; y < s.h; ++y)
                 for (int x = 0; x < s.w; ++x) {
@@ -177,7 +177,7 @@ TEST(CarAtlas, BrakeLightsSitBehindThePinForEachFrame) {
                     sx += a * (x - s.fx - s.fw / 2.0), sy += a * (y - s.fy - s.fh / 2.0), sum += a;
                 }
             if (sum < 255 * 4) continue; // the lamps are hidden behind the car
-            const double w = art::frameHeading(k);
+            const double w = art::car::frameHeading(k);
             // A tail lamp: 46 units behind the pin, 8 up.
             const double bx = -46 * std::sin(w), by = -46 * std::cos(w);
             const double ex = 0.8 * bx - 0.8 * by, ey = 0.4 * bx + 0.4 * by - 8;
@@ -193,10 +193,10 @@ TEST(CarAtlas, BrakeLightsSitBehindThePinForEachFrame) {
 TEST(CarAtlas, TooSmallAPageFailsNamingTheAtlas) {
     std::string error;
     const auto out = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "car-art-test";
-    EXPECT_FALSE(art::writeCarAtlases(1, out, error, 64));
+    EXPECT_FALSE(art::car::writeCarAtlases(1, out, error, 64));
     EXPECT_NE(error.find("car1"), std::string::npos) << error;
     EXPECT_NE(error.find("0x"), std::string::npos) << error;
-    EXPECT_FALSE(art::writeCarAtlases(3, out, error));
+    EXPECT_FALSE(art::car::writeCarAtlases(3, out, error));
     EXPECT_NE(error.find("no model for car 3"), std::string::npos) << error;
 }
 
@@ -246,29 +246,32 @@ TEST(CarAtlas, PreviewEveryCarTurning) {
             };
             const int entry = m ? i % (2 * m) : 0;
             const std::string loopName =
-                m ? art::frameName(sets.loop, entry < m ? entry : 2 * m - 1 - entry) : "";
+                m ? art::car::frameName(sets.loop, entry < m ? entry : 2 * m - 1 - entry) : "";
             const double loopScale = entry > m ? -s : s;
             double lx = 0, ly = 0;
             if (id == 20 && throttle) {
                 turned(60, 0, lx, ly);
                 drawSprite(cr, page.surface(), atlas, loopName, lx, ly, loopScale, s);
             }
-            drawSprite(cr, page.surface(), atlas, art::frameName("car_000", f), x, y, sx, s);
+            drawSprite(cr, page.surface(), atlas, art::car::frameName("car_000", f), x, y, sx, s);
             if (id == 13) {
                 turned(26, -18, lx, ly);
                 drawSprite(cr, page.surface(), atlas, loopName, lx, ly, loopScale, s);
             }
             if (id == 4)
-                drawSprite(cr, page.surface(), atlas, art::frameName("lights/lights_000", f), x, y, sx, s);
+                drawSprite(cr, page.surface(), atlas, art::car::frameName("lights/lights_000", f), x, y, sx,
+                           s);
             if (id == 19) {
                 turned(12, -13, lx, ly);
-                drawSprite(cr, page.surface(), atlas, art::frameName("jadro/jadro_000", f), lx, ly, sx, s);
+                drawSprite(cr, page.surface(), atlas, art::car::frameName("jadro/jadro_000", f), lx, ly, sx,
+                           s);
             }
             if (throttle && (id == 14 || id == 17))
                 drawSprite(cr, page.surface(), atlas,
-                           art::frameName(id == 14 ? "boost1_000" : "fire_big_000", f), x, y, sx, s);
+                           art::car::frameName(id == 14 ? "boost1_000" : "fire_big_000", f), x, y, sx, s);
             if (!throttle)
-                drawSprite(cr, page.surface(), atlas, art::frameName("brakes/brakes_000", f), x, y, sx, s);
+                drawSprite(cr, page.surface(), atlas, art::car::frameName("brakes/brakes_000", f), x, y, sx,
+                           s);
             // The heading: the track plane's (sin w, cos w) on screen.
             art::setColor(cr, 0xC0FFFF00);
             cairo_set_line_width(cr, 1);

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <thread>
 
-namespace art {
+namespace art::car {
 
 namespace {
 
@@ -225,9 +225,9 @@ void turnedOffset(double HEADING, double X, double Y, double& OX, double& OY) {
     OY = std::sin(-HEADING - PI / 4) * X / 2 + Y;
 }
 
-} // namespace art
+} // namespace art::car
 
-namespace art {
+namespace art::car {
 
 std::vector<Picture> drawCarPictures(const CarModel& CAR, double SCALE, int THREADS) {
     const double ppu = SCALE / CAR_SPRITE_SCALE;
@@ -367,4 +367,4 @@ platform::Bitmap drawCarStill(const CarModel& CAR, double HEADING, int WIDTH, in
     return out;
 }
 
-} // namespace art
+} // namespace art::car

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace art {
+namespace art::car {
 
 inline constexpr int CAR_FRAMES = 91;
 // Sprites draw every car at this scale: the pictures are that much larger than the car on screen.
@@ -43,4 +43,4 @@ inline constexpr double ICON_HEADING = 1.92;
 platform::Bitmap drawCarStill(const CarModel& CAR, double HEADING, int WIDTH, int HEIGHT, double MARGIN,
                               double SCALE);
 
-} // namespace art
+} // namespace art::car

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace art {
+namespace art::car {
 
 namespace {
 
@@ -524,4 +524,4 @@ CarModel buildCarModel(int ID) {
     return m;
 }
 
-} // namespace art
+} // namespace art::car

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace art {
+namespace art::car {
 
 struct CarModel {
     int id = 0;
@@ -25,4 +25,4 @@ std::vector<int> carModelIds();
 // The model of a car id; an empty model (no parts) for any other id.
 CarModel buildCarModel(int ID);
 
-} // namespace art
+} // namespace art::car

@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-namespace art {
+namespace art::car {
 
 Rgb hex(uint32_t RGB) {
     return {((RGB >> 16) & 255) / 255.0, ((RGB >> 8) & 255) / 255.0, (RGB & 255) / 255.0};
@@ -469,4 +469,4 @@ void addGlow(platform::Bitmap& BITMAP, double RADIUS, double STRENGTH) {
     BITMAP = std::move(glow);
 }
 
-} // namespace art
+} // namespace art::car

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace art {
+namespace art::car {
 
 struct V3 {
     double x = 0, y = 0, z = 0;
@@ -178,4 +178,4 @@ void addGlow(platform::Bitmap& BITMAP, double RADIUS, double STRENGTH);
 // Composites TOP over BOTTOM in place (same size).
 void over(platform::Bitmap& BOTTOM, const platform::Bitmap& TOP);
 
-} // namespace art
+} // namespace art::car
