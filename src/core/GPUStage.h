@@ -70,8 +70,10 @@ public:
     // (phase, x, y in logical units, delta, primary touch, touch id), before any layer sees the touch.
     Signal<std::string, double, double, int, bool, int> signalTouch;
 
-private:
+    // Forgets the cached GPU state, for when something else drew on the context (the start-up splash).
     static void resetCache();
+
+private:
     void renumber();
     int positionOf(const std::shared_ptr<GPULayer>& LAYER) const;
 

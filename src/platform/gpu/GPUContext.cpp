@@ -69,7 +69,16 @@ void GPUContext::clear(float RED, float GREEN, float BLUE, float ALPHA, float DE
 }
 
 void GPUContext::present() {
-    if (checkAlive("present")) doPresent();
+    if (!checkAlive("present")) return;
+    if (beforePresent && !_inBeforePresent) {
+        _inBeforePresent = true;
+        // A copy: the hook may replace itself.
+        auto hook = beforePresent;
+        hook(*this);
+        _inBeforePresent = false;
+        if (!checkAlive("present")) return;
+    }
+    doPresent();
 }
 
 std::shared_ptr<VertexBuffer> GPUContext::createVertexBuffer(int NUM_VERTICES, int DATA_PER_VERTEX) {

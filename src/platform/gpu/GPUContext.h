@@ -51,6 +51,9 @@ public:
     void clear(float RED = 0, float GREEN = 0, float BLUE = 0, float ALPHA = 1, float DEPTH = 1,
                unsigned STENCIL = 0, unsigned MASK = CLEAR_ALL);
     void present();
+    // Runs inside present(), just before the frame is shown: where the desktop draws what lies above the
+    // game (the start-up splash) and takes its screenshots. Not called on a lost context.
+    std::function<void(GPUContext&)> beforePresent;
 
     // Never null: on a lost context, or for bad sizes (logged), the handle is born unusable.
     std::shared_ptr<VertexBuffer> createVertexBuffer(int NUM_VERTICES, int DATA_PER_VERTEX);
@@ -148,6 +151,7 @@ protected:
     std::array<float, FRAGMENT_REGISTERS * 4> _fragmentConstants{};
     std::array<Stream, STREAMS> _streams{};
     std::array<std::weak_ptr<Texture>, SAMPLERS> _textures{};
+    bool _inBeforePresent = false;
     std::shared_ptr<Program> _program;
 
 private:
