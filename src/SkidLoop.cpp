@@ -141,19 +141,23 @@ void SkidLoop::setResources(int WIDTH, int HEIGHT, bool DESKTOP, const std::arra
     GPUText::OUTLINE_ALPHA = 0.12;
 }
 
-bool SkidLoop::registerFontLatin() {
+bool SkidLoop::registerFontLatin(const std::filesystem::path& APPLICATION) {
     if (platform::FontRegistry::isEmbedded(fontLatin)) return true;
-    // The display font is DejaVu Sans Bold, for the regular and the bold face alike.
-    const std::string path = platform::FontRegistry::DEVICE_FONT_DIR + "/DejaVuSans-Bold.ttf";
+    // A bold design, registered as the font's regular face: what the cut-outs and font atlases draw with.
+    const std::filesystem::path shipped = APPLICATION / "fonts" / "fontLatin.ttf";
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        trace("SkidLoop: " + path + " is missing (Debian's fonts-dejavu-core): " + fontLatin +
-              " is not embedded and texts fall back to the device font");
-        return false;
+    if (std::filesystem::exists(shipped, error) &&
+        platform::FontRegistry::registerEmbedded(fontLatin, shipped.string()))
+        return true;
+    const std::string system = platform::FontRegistry::DEVICE_FONT_DIR + "/DejaVuSans-Bold.ttf";
+    if (std::filesystem::exists(system, error) &&
+        platform::FontRegistry::registerEmbedded(fontLatin, system)) {
+        trace("SkidLoop: " + shipped.string() + " is missing; " + fontLatin + " is the system's " + system);
+        return true;
     }
-    const bool regular = platform::FontRegistry::registerEmbedded(fontLatin, path, false);
-    const bool bold = platform::FontRegistry::registerEmbedded(fontLatin, path, true);
-    return regular && bold;
+    trace("SkidLoop: neither " + shipped.string() + " nor " + system + " loads: " + fontLatin +
+          " is not embedded and texts fall back to the device font");
+    return false;
 }
 
 const char* SkidLoop::stageName(Stage STAGE) {
@@ -191,7 +195,7 @@ SkidLoop::SkidLoop(platform::Platform& PLATFORM, std::optional<std::string> PLAT
     // The settings store is opened, excluded from backups, by the engine.
 
     parseConfig(CONFIG);
-    registerFontLatin();
+    registerFontLatin(_platform.folders().application);
     // Localisation reads its file from the application folder.
     Translation::FILE_PATH = (_platform.folders().application / "translation.json").string();
 

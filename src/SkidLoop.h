@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,8 +68,9 @@ public:
     // (the screen resolution on devices, whatever the orientation) with the folders in PRESENT.
     static void setResources(int WIDTH, int HEIGHT, bool DESKTOP, const std::array<bool, 3>& PRESENT);
 
-    // Registers the Latin display font under fontLatin (once); false, with a log line, when it is missing.
-    static bool registerFontLatin();
+    // Registers the Latin display font under fontLatin (once): the application folder's
+    // fonts/fontLatin.ttf, else the system's DejaVu Sans Bold (logged); false, logged, when neither loads.
+    static bool registerFontLatin(const std::filesystem::path& APPLICATION);
 
     // Where the start-up is.
     enum class Stage {

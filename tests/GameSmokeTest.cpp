@@ -1,0 +1,100 @@
+// The real game binary over the generated application folder, without a display: it must run its frames,
+// end cleanly and show the splash or the first page.
+#include "platform/raster/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string output;
+};
+
+Outcome runCommand(const std::string& COMMAND) {
+    Outcome result;
+    FILE* pipe = ::popen((COMMAND + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::filesystem::path& PATH) {
+    return "'" + PATH.string() + "'";
+}
+
+// Share of pixels in the region whose colour passes TEST.
+template <typename Accept>
+double share(const platform::Bitmap& SHOT, int X0, int Y0, int X1, int Y1, Accept ACCEPT) {
+    int hits = 0, all = 0;
+    for (int y = Y0; y < Y1; ++y)
+        for (int x = X0; x < X1; ++x, ++all) {
+            const uint32_t c = SHOT.getPixel32(x, y);
+            hits += ACCEPT((c >> 16) & 255, (c >> 8) & 255, c & 255) ? 1 : 0;
+        }
+    return all ? static_cast<double>(hits) / all : 0;
+}
+
+} // namespace
+
+TEST(GameSmoke, TheBinaryRunsItsFramesAndShowsTheSplashOrTheFirstPage) {
+    const std::filesystem::path binary = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop";
+    ASSERT_TRUE(std::filesystem::exists(binary)) << binary;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("skidloop-smoke-" + std::to_string(::getpid()));
+    const std::filesystem::path previews = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "previews";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(previews);
+    // The sanitised build's leak check: SDL keeps a driver record while the GL driver stays loaded.
+    std::ofstream(dir / "lsan.supp") << "leak:libSDL2-2.0.so\n";
+    // A dozen frames in the splash is up (the engine starts ten frames after it); a few hundred frames in,
+    // the splash or the first page.
+    for (int frames : {12, 300}) {
+        SCOPED_TRACE(frames);
+        const std::filesystem::path shot = dir / ("shot" + std::to_string(frames) + ".png");
+        const Outcome result = runCommand(
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
+            quoted(dir / "lsan.supp") + " timeout 300 " + quoted(binary) + " --assets " +
+            quoted(SKIDLOOP_ASSETS_DIR) + " --storage " + quoted(dir / "storage") + " --cache " +
+            quoted(dir / "cache") + " --frames " + std::to_string(frames) + " --screenshot " + quoted(shot));
+        ASSERT_EQ(result.code, 0) << result.output;
+        EXPECT_NE(result.output.find("skidloop: " + std::to_string(frames) + " frames"), std::string::npos)
+            << result.output;
+
+        auto picture = platform::Png::readFile(shot.string());
+        ASSERT_TRUE(picture) << result.output;
+        ASSERT_EQ(picture->width(), 1136);
+        ASSERT_EQ(picture->height(), 640);
+        const int w = picture->width(), h = picture->height();
+        auto light = [](int R, int G, int B) { return R + G + B > 300; };
+        auto white = [](int R, int G, int B) { return R > 250 && G > 250 && B > 250; };
+        auto red = [](int R, int G, int B) { return R > 180 && G < 110 && B < 110; };
+        auto green = [](int R, int G, int B) { return G > R + 20 && G > B + 20; };
+        // Nothing drawn would read back black; the splash and every page lie on light ground.
+        EXPECT_GT(share(*picture, 0, 0, w, h, light), 0.5) << result.output;
+        const bool running = result.output.find("start-up running") != std::string::npos;
+        EXPECT_TRUE(frames > 12 || !running) << result.output;
+        if (!running) {
+            // The splash: white along the edges, the red title at the top, the green island in the middle.
+            EXPECT_GT(share(*picture, 0, 0, w, 10, white), 0.95);
+            EXPECT_GT(share(*picture, 0, 0, w, h / 4, red), 0.05);
+            EXPECT_GT(share(*picture, w / 3, h / 3, 2 * w / 3, 2 * h / 3, green), 0.1);
+        }
+        std::filesystem::copy_file(shot, previews / ("game-smoke-" + std::to_string(frames) + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(dir);
+}
