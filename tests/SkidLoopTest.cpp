@@ -35,6 +35,8 @@ std::string readFile(const std::filesystem::path& PATH) {
     return text.str();
 }
 
+// Puts back what the start-up writes: the model's settings, the engine's display statics and the text
+// presets.
 class SettingsReset {
 public:
     ~SettingsReset() {
@@ -45,7 +47,18 @@ public:
         Engine::ASSETS_ROOT = "1x/";
         Engine::WIDTH = Engine::WIDTH_NATIVE = 1024;
         Engine::HEIGHT = Engine::HEIGHT_NATIVE = 768;
+        GPUText::SIZE_13 = _text[0];
+        GPUText::SIZE_20 = _text[1];
+        GPUText::SIZE_26 = _text[2];
+        GPUText::SIZE_40 = _text[3];
+        GPUText::SMOOTHING = _text[4];
+        GPUText::OUTLINE = _text[5];
+        GPUText::OUTLINE_ALPHA = _text[6];
     }
+
+private:
+    std::array<double, 7> _text{GPUText::SIZE_13,   GPUText::SIZE_20, GPUText::SIZE_26,      GPUText::SIZE_40,
+                                GPUText::SMOOTHING, GPUText::OUTLINE, GPUText::OUTLINE_ALPHA};
 };
 
 } // namespace
