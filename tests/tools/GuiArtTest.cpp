@@ -5,6 +5,7 @@
 #include "utils/BitmapScale9.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <map>
@@ -155,6 +156,13 @@ TEST(GuiArt, WritesContactSheets) {
         ASSERT_FALSE(sheet.isEmpty());
         EXPECT_TRUE(platform::Png::writeFile((out / ("gui-art-" + name + ".png")).string(), sheet));
     }
+    // A few thumbnails enlarged, one per look.
+    std::vector<Picture> thumbs;
+    const auto selector = byName(a.selector);
+    for (const char* name : {"0_0", "3_1", "5_2", "8_0", "9_1"})
+        thumbs.push_back({name, art::quantise16(selector.at(name)->bitmap)});
+    EXPECT_TRUE(
+        platform::Png::writeFile((out / "gui-art-thumbs-x3.png").string(), art::contactSheet(thumbs, 5, 3)));
     // The small buttons at phone size, enlarged to judge their glyphs.
     std::vector<Picture> small;
     for (const Picture& p : a.gui)
@@ -235,12 +243,8 @@ TEST(GuiArt, WritesMockScreens) {
             const std::string thumb = "0_" + std::to_string(i % 3);
             m.put(thumb, x, y - 42);
             art::gui::IconSpot spot;
-            if (art::gui::carIconSpot(thumb, spot)) {
-                const bool mirrored = spot.right - spot.left > 0 && spot.left < 0 + (spot.right - 64) + 1 &&
-                                      spot.right - 64 != spot.left;
-                (void)mirrored;
+            if (art::gui::carIconSpot(thumb, spot))
                 m.put("car_" + std::to_string(cars[i]), x + spot.left, y - 42 + spot.top);
-            }
             const bool open = i < 6;
             m.panel(open ? "panelDS" : "panelDD", x, y + w - 48, w, 48);
             if (open)
@@ -331,5 +335,48 @@ TEST(GuiArt, WritesMockScreens) {
         m.put("btnForwardBig", 20, 200);
         m.put("btnShareFB", 180, 220);
         EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-start.png").string(), m.screen));
+    }
+}
+
+// What the build ships: each atlas's table beside its page under the name the pages read, a fully
+// transparent first entry, every picture name data.xml gives the menus, and the loose pictures.
+TEST(GuiArt, ShippedAtlasesHaveATransparentFirstEntryAndEveryMenuName) {
+    const fs::path assets = SKIDLOOP_ASSETS_DIR;
+    ASSERT_TRUE(fs::exists(assets / "1x/gui/gui_atlas.xml")) << assets << ": scripts/gen-content makes it";
+    pugi::xml_document data;
+    ASSERT_TRUE(data.load_file((CONTENT / "data.xml").c_str()));
+    std::set<std::string> menuNames;
+    for (pugi::xml_node pack : data.document_element().child("packs").children("pack")) {
+        menuNames.insert(pack.child_value("selectorTexture"));
+        for (pugi::xml_node track : pack.child("tracks").children("track"))
+            menuNames.insert(track.attribute("selectorTexture").as_string());
+    }
+    for (const auto& scale : art::gui::assetScales())
+        for (const char* atlas : {"gui", "back", "main", "selector"}) {
+            const fs::path folder = assets / scale.folder / "gui";
+            pugi::xml_document table;
+            ASSERT_TRUE(table.load_file((folder / (std::string(atlas) + "_atlas.xml")).c_str()))
+                << scale.folder << atlas;
+            const auto page = platform::Png::readFile((folder / (std::string(atlas) + ".png")).string());
+            ASSERT_TRUE(page.has_value()) << scale.folder << atlas;
+            pugi::xml_node first = table.document_element().child("SubTexture");
+            ASSERT_TRUE(first);
+            const int x = first.attribute("x").as_int(), y = first.attribute("y").as_int();
+            for (int dy = 0; dy < first.attribute("height").as_int(); ++dy)
+                for (int dx = 0; dx < first.attribute("width").as_int(); ++dx)
+                    ASSERT_EQ(page->getPixel32(x + dx, y + dy) >> 24, 0u) << scale.folder << atlas;
+            if (std::string(atlas) != "selector") continue;
+            std::set<std::string> names;
+            for (pugi::xml_node sub : table.document_element().children("SubTexture"))
+                names.insert(sub.attribute("name").as_string());
+            for (const std::string& name : menuNames)
+                EXPECT_TRUE(names.count(name)) << scale.folder << " selector lacks " << name;
+        }
+    for (const auto& scale : art::gui::assetScales()) {
+        EXPECT_TRUE(fs::exists(assets / scale.folder / "gui/panelS.png")) << scale.folder;
+        EXPECT_TRUE(fs::exists(assets / scale.folder / "gui/backTile.png")) << scale.folder;
+        for (int id = 1; id <= 8; ++id)
+            EXPECT_TRUE(fs::exists(assets / scale.folder / "packs" / (std::to_string(id) + "_unlock.png")))
+                << scale.folder << id;
     }
 }

@@ -713,16 +713,32 @@ void paintThumbnail(cairo_t* CR, const PackTheme& T, const std::string& NAME, co
             cairo_stroke(CR);
         }
     }
-    // Start line at the middle of the first piece.
+    // Chequered start line across the road at the middle of the first piece.
     if (!samples.empty()) {
         Vect v;
         path.getVectorAtNext(0.5, 0, v);
         const auto [px, py] = at({world.transformX(v.x, v.y), world.transformY(v.x, v.y) - v.z, v.z});
-        cairo_arc(CR, px, py, std::max(2.5, roadW * 0.45), 0, 2 * PI);
-        inked(CR, 0xFFFFFF, 1.5);
-        cairo_arc(CR, px, py, std::max(1.2, roadW * 0.2), 0, 2 * PI);
-        rgb(CR, colour::INK);
-        cairo_fill(CR);
+        Vect ahead;
+        path.getVectorAtNext(0.5, 20, ahead);
+        // Along and across the road in the world, turned to the picture by the layout's transform.
+        double ux = ahead.x - v.x, uy = ahead.y - v.y;
+        const double len = std::max(1e-9, std::hypot(ux, uy));
+        ux /= len;
+        uy /= len;
+        const double ox0 = world.transformX(0, 0), oy0 = world.transformY(0, 0);
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, (world.transformX(ux, uy) - ox0) * fit, (world.transformY(ux, uy) - oy0) * fit,
+                          (world.transformX(-uy, ux) - ox0) * fit, (world.transformY(-uy, ux) - oy0) * fit,
+                          px, py);
+        cairo_save(CR);
+        cairo_transform(CR, &m);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 2; ++j) {
+                cairo_rectangle(CR, -12 + j * 12, -46 + i * 23, 12, 23);
+                rgb(CR, (i + j) % 2 ? colour::INK : colour::WHITE);
+                cairo_fill(CR);
+            }
+        cairo_restore(CR);
     }
     // Props on free ground, never under the car icon.
     int placed = 0;
