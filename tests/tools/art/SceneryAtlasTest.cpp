@@ -167,32 +167,35 @@ namespace {
 void blit(platform::Bitmap& OUT, const GPUAtlas& ATLAS, const GPUTexture& T, double LEFT, double TOP,
           bool MIRROR) {
     const platform::Bitmap& page = *ATLAS.dataBD();
-    for (int y = 0; y < T.rect.height; ++y)
-        for (int x = 0; x < T.rect.width; ++x) {
-            const uint32_t c =
-                page.getPixel32(static_cast<int>(T.rect.x) + x, static_cast<int>(T.rect.y) + y);
-            const uint32_t a = c >> 24;
+    const int rx = static_cast<int>(T.rect.x), ry = static_cast<int>(T.rect.y);
+    const int left = static_cast<int>(std::lround(LEFT)), top = static_cast<int>(std::lround(TOP));
+    for (int y = 0; y < T.rect.height; ++y) {
+        const int oy = top + y - static_cast<int>(T.frame.y);
+        if (oy < 0 || oy >= OUT.height()) continue;
+        const uint8_t* src = page.pixels() + ((ry + y) * page.width() + rx) * 4;
+        for (int x = 0; x < T.rect.width; ++x, src += 4) {
+            const uint32_t a = src[3];
             if (!a) continue;
-            double fx = x - T.frame.x;
-            if (MIRROR) fx = T.frame.width - 1 - fx;
-            const int ox = static_cast<int>(std::lround(LEFT + fx));
-            const int oy = static_cast<int>(std::lround(TOP + y - T.frame.y));
-            const uint32_t d = OUT.getPixel32(ox, oy);
-            auto ch = [&](int S) {
-                return (((c >> S) & 0xFF) * a + ((d >> S) & 0xFF) * (255 - a) + 127) / 255;
-            };
-            OUT.setPixel32(ox, oy, 0xFF000000u | ch(16) << 16 | ch(8) << 8 | ch(0));
+            int fx = x - static_cast<int>(T.frame.x);
+            if (MIRROR) fx = static_cast<int>(T.frame.width) - 1 - fx;
+            const int ox = left + fx;
+            if (ox < 0 || ox >= OUT.width()) continue;
+            uint8_t* dst = OUT.pixels() + (oy * OUT.width() + ox) * 4;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = static_cast<uint8_t>((src[c] * a + dst[c] * (255 - a) + 127) / 255);
         }
+    }
 }
 
-// A race layout's ground and objects as the world layers place them at scale 1, over the pack's flat ground
+// A race layout's ground and objects as the world layers place them at SCALE, over the pack's flat ground
 // and the road when the assets folder has them.
-platform::Bitmap composeScene(const nlohmann::json& LAYOUT, const GPUAtlas& PACK, const GPUAtlas* ROAD,
-                              const platform::Bitmap* FLAT) {
+platform::Bitmap composeScene(const nlohmann::json& LAYOUT, double SCALE, const GPUAtlas& PACK,
+                              const GPUAtlas* ROAD, const platform::Bitmap* FLAT) {
     const int width = LAYOUT["width"], height = LAYOUT["height"];
-    const double padX = 80, padY = 240;
-    platform::Bitmap out(static_cast<int>(width * 160 + 80 + 2 * padX),
-                         static_cast<int>(height * 40 + 2 * padY), false, 0xFF7A8A6A);
+    const int cw = static_cast<int>(160 * SCALE), ch = static_cast<int>(80 * SCALE);
+    const double padX = cw / 2.0, padY = 3 * ch;
+    platform::Bitmap out(static_cast<int>(width * cw + cw / 2 + 2 * padX),
+                         static_cast<int>(height * ch / 2 + 2 * padY), false, 0xFF7A8A6A);
     if (FLAT && !FLAT->isEmpty())
         for (int y = 0; y < out.height(); y += FLAT->height())
             for (int x = 0; x < out.width(); x += FLAT->width())
@@ -202,7 +205,7 @@ platform::Bitmap composeScene(const nlohmann::json& LAYOUT, const GPUAtlas& PACK
         const auto& tiles = LAYOUT["tiles"];
         for (size_t i = 0; i < tiles.size(); ++i) {
             const int col = static_cast<int>(i % width), row = static_cast<int>(i / width);
-            const double ox = col * 160 + (row % 2) * 80 + padX, oy = row * 40 + padY;
+            const double ox = col * cw + (row % 2) * (cw / 2) + padX, oy = row * (ch / 2) + padY;
             const auto& stack = tiles[i];
             for (size_t k = stack.size(); k-- > 0;) {
                 const auto& e = stack[k];
@@ -210,11 +213,11 @@ platform::Bitmap composeScene(const nlohmann::json& LAYOUT, const GPUAtlas& PACK
                 const std::string id = e["id"];
                 const auto& l = lib.at(id);
                 const auto t = ATLAS.getTexture(id);
-                blit(out, ATLAS, *t, ox - l.value("x", 0), oy - l.value("y", 0) - e.value("y", 0),
-                     e.value("f", 0) != 0);
+                const double left = ox - l.value("x", 0) * SCALE;
+                const double top = oy - (l.value("y", 0) + e.value("y", 0)) * SCALE;
+                blit(out, ATLAS, *t, left, top, e.value("f", 0) != 0);
                 if (LEVEL == 1 && (id == "$17" || id == "$18") && ATLAS.hasTexture(id + "_fix"))
-                    blit(out, ATLAS, *ATLAS.getTexture(id + "_fix"), ox - l.value("x", 0),
-                         oy - l.value("y", 0) - e.value("y", 0), e.value("f", 0) != 0);
+                    blit(out, ATLAS, *ATLAS.getTexture(id + "_fix"), left, top, e.value("f", 0) != 0);
             }
         }
     };
@@ -226,8 +229,8 @@ platform::Bitmap composeScene(const nlohmann::json& LAYOUT, const GPUAtlas& PACK
 
 } // namespace
 
-// Pictures to look at: per pack a contact sheet of its 1x atlas after the 16-bit upload, and the pack's
-// second demo track composed from the written atlas as the race places it.
+// Pictures to look at: per pack a contact sheet of its 1x pictures after the 16-bit upload, and the pack's
+// second demo track composed from its packed 0x atlas as the race places it (small, so it stays quick).
 TEST(SceneryAtlas, PreviewSheetsAndScenes) {
     const fs::path out = fs::path(SKIDLOOP_BINARY_DIR) / "previews" / "scenery";
     fs::create_directories(out);
@@ -245,6 +248,8 @@ TEST(SceneryAtlas, PreviewSheetsAndScenes) {
         ASSERT_TRUE(
             platform::Png::writeFile((out / (name + "_sheet.png")).string(), art::contactSheet(shown)));
 
+        pictures.clear();
+        ASSERT_TRUE(art::SceneryAtlas::pictures(library(), pack, 0.5, pictures, error)) << error;
         art::AtlasWriter writer("scenery");
         for (art::Picture& p : pictures)
             writer.add(std::move(p));
@@ -266,7 +271,7 @@ TEST(SceneryAtlas, PreviewSheetsAndScenes) {
             if (p.value("id", -1) == pack && p.contains("tracks") && p["tracks"].size() > 1)
                 roadId = p["tracks"][1].value("road", 1);
         std::shared_ptr<GPUAtlas> road;
-        const fs::path roadFolder = assets / "packs" / "p0" / "1x";
+        const fs::path roadFolder = assets / "packs" / "p0" / "0x";
         if (fs::exists(roadFolder / ("road" + std::to_string(roadId) + ".png"))) {
             auto roadPage =
                 platform::Png::readFile((roadFolder / ("road" + std::to_string(roadId) + ".png")).string());
@@ -279,8 +284,8 @@ TEST(SceneryAtlas, PreviewSheetsAndScenes) {
             }
         }
         auto flat = platform::Png::readFile(
-            (assets / "1x" / "backs" / ("flat" + std::to_string(pack) + ".png")).string());
-        const platform::Bitmap scene = composeScene(layout, atlas, road.get(), flat ? &*flat : nullptr);
+            (assets / "0x" / "backs" / ("flat" + std::to_string(pack) + ".png")).string());
+        const platform::Bitmap scene = composeScene(layout, 0.5, atlas, road.get(), flat ? &*flat : nullptr);
         ASSERT_TRUE(platform::Png::writeFile((out / (name + "_scene.png")).string(), scene));
     }
 }

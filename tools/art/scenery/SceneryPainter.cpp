@@ -1540,7 +1540,7 @@ void docksHarbourCrane(IsoBrush& B, int FRAME, int) {
 }
 
 void container(IsoBrush& B, double X, double Y, double Z, bool ALONG_X, Rgb C) {
-    const double l = 56, w = 22, h = 24;
+    const double l = 64, w = 26, h = 28;
     const double dx = ALONG_X ? l : w, dy = ALONG_X ? w : l;
     B.box(X, Y, Z, dx, dy, h, C, 1.5);
     // Corrugation ribs on both faces.
@@ -1564,9 +1564,9 @@ void container(IsoBrush& B, double X, double Y, double Z, bool ALONG_X, Rgb C) {
 
 void docksContainers(IsoBrush& B, int, int) {
     B.shadow(10, 10, 52, 24);
-    container(B, -30, -28, 0, true, hex(0xd8432f));
-    container(B, -30, -2, 0, true, hex(0x2f7fc8));
-    container(B, -24, -16, 24, true, hex(0x3fa65a));
+    container(B, -34, -30, 0, true, hex(0xd8432f));
+    container(B, -34, -2, 0, true, hex(0x2f7fc8));
+    container(B, -30, -16, 28, true, hex(0x3fa65a));
 }
 
 void docksCones(IsoBrush& B, int, int) {
@@ -1755,26 +1755,27 @@ void toyPuzzle(IsoBrush& B, int, int) {
 
 void crayon(IsoBrush& B, double X, double Y, double A, Rgb C) {
     const double ux = std::cos(A), uy = std::sin(A);
-    const Pt tail = B.p(X - ux * 18, Y - uy * 18, 3), body = B.p(X + ux * 10, Y + uy * 10, 3);
-    const Pt tip = B.p(X + ux * 18, Y + uy * 18, 2);
-    B.shadow(X + 2, Y + 2, 16, 4, 0.18);
-    B.line(tail, body, shade(C, 0.5), 8);
-    B.line(body, tip, shade(hex(0xf0d8b0), 0.5), 5);
-    B.line(body, tip, hex(0xf0d8b0), 3);
-    B.line(tail, body, C, 6);
-    B.line({tail.x, tail.y - 1.2}, {body.x, body.y - 1.2}, shade(C, 1.3), 1.6);
-    const Pt w0 = B.p(X - ux * 8, Y - uy * 8, 3), w1 = B.p(X - ux * 2, Y - uy * 2, 3);
-    B.line(w0, w1, shade(C, 0.65), 6);
-    circle(B.cr(), tip.x, tip.y, 1.8);
+    const Pt tail = B.p(X - ux * 24, Y - uy * 24, 4), body = B.p(X + ux * 14, Y + uy * 14, 4);
+    const Pt tip = B.p(X + ux * 25, Y + uy * 25, 3);
+    B.line({tail.x + 2, tail.y + 4}, {tip.x + 2, tip.y + 4}, hex(0x101830), 8, 0.18);
+    B.line(body, tip, shade(C, 0.5), 6.5);
+    B.line(tail, body, shade(C, 0.5), 10);
+    B.line(body, tip, hex(0xf0d8b0), 4.4);
+    B.line(tail, body, C, 8);
+    B.line({tail.x, tail.y - 2}, {body.x, body.y - 2}, shade(C, 1.35), 2);
+    const Pt w0 = B.p(X - ux * 12, Y - uy * 12, 4), w1 = B.p(X - ux * 4, Y - uy * 4, 4);
+    B.line(w0, w1, shade(C, 0.62), 8);
+    circle(B.cr(), tip.x, tip.y, 2.4);
     B.setColor(C);
     cairo_fill(B.cr());
 }
 
 void toyCrayons(IsoBrush& B, int, int) {
-    crayon(B, -10, -14, 0.3, TOY_RED);
-    crayon(B, 12, 0, 2.2, TOY_BLUE);
-    crayon(B, -8, 16, -0.6, TOY_GREEN);
-    crayon(B, 16, -20, 1.3, TOY_YELLOW);
+    // Back to front.
+    crayon(B, 4, -22, 0.15, TOY_YELLOW);
+    crayon(B, -12, -4, 0.5, TOY_RED);
+    crayon(B, 14, 4, 2.0, TOY_BLUE);
+    crayon(B, -4, 20, -0.25, TOY_GREEN);
 }
 
 void toyBlocks(IsoBrush& B, int, int) {
