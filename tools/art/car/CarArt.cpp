@@ -122,8 +122,8 @@ std::vector<Part> antennaParts(V3 BASE, double BEND) {
 // Churning foam behind a boat: a disc on the water with a broken rim and pulsing bubbles. Round in
 // the track plane, so any heading shows the same picture.
 platform::Bitmap wakeFrame(int J, int FRAMES, double PPU) {
-    const double R = 15;
-    const int w = even(2 * (R * 1.2 * 1.131 + 3) * PPU), h = even(2 * (R * 1.2 * 0.566 + 3) * PPU);
+    const double R = 20;
+    const int w = even(2 * (R * 1.25 * 1.131 + 3) * PPU), h = even(2 * (R * 1.25 * 0.566 + 3) * PPU);
     platform::Bitmap out(w, h, true, 0);
     const double phase = PI * J / std::max(1, FRAMES - 1);
     for (int y = 0; y < h; ++y)
@@ -134,7 +134,10 @@ platform::Bitmap wakeFrame(int J, int FRAMES, double PPU) {
             const double px1 = 1 / PPU; // one pixel, in units
             auto soft = [&](double D) { return std::clamp(0.5 - D / (2 * px1 * 1.2), 0.0, 1.0); };
             const double rim = R * (1 + 0.06 * std::sin(5 * a + phase) + 0.04 * std::sin(9 * a - 2 * phase));
-            double alpha = 0.42 * soft(r - rim);
+            double alpha = 0.5 * soft(r - rim);
+            // A thin ripple outside.
+            const double ripple = std::fabs(r - rim * (1.12 + 0.03 * std::sin(phase))) - 0.6;
+            alpha = std::max(alpha, 0.45 * soft(ripple));
             double white = 0.0;
             // The broken rim.
             const double band = std::fabs(r - rim * 0.9) - 1.3;

@@ -291,19 +291,19 @@ CarModel hoover() {
             part(tube({-40, y, 10}, {-43, y, 12}, 1.2), solid(hex(0x3a3d45), 0.3), Role::BODY, 17));
     }
     for (int side = -1; side <= 1; side += 2)
-        for (auto [len, role] : {std::pair{11.0, Role::FLAME_SMALL}, std::pair{20.0, Role::FLAME_BIG}}) {
+        for (auto [len, role] : {std::pair{13.0, Role::FLAME_SMALL}, std::pair{24.0, Role::FLAME_BIG}}) {
             const V3 c{-47 - len / 2, side * 6.6, 16};
             Paint flame = [=](const V3& P, const V3&) {
                 Surface s;
                 const double t = std::clamp((-47 - P.x) / len, 0.0, 1.0);
                 s.color = t < 0.25 ? mix(hex(0xffffff), hex(0x9be8ff), t / 0.25)
-                                   : mix(hex(0x9be8ff), hex(0x2f6dff), (t - 0.25) / 0.75);
+                                   : mix(hex(0x7fe0ff), hex(0x3a5cff), (t - 0.25) / 0.75);
                 s.emissive = 1;
                 s.alpha = 1 - t * t;
                 s.outline = false;
                 return s;
             };
-            m.parts.push_back(part(ellipsoid(c, {len / 2, 3.6, 3.6}, 6), flame, role, 20));
+            m.parts.push_back(part(ellipsoid(c, {len / 2, 4.2, 4.2}, 6), flame, role, 20));
         }
     addHeadLamps(m.parts, -3.5, 6, 10, 1.8);
     addTailLamps(m.parts, -47.2, 11.2, 9.2, {0.9, 1.6, 1.1}, hex(0xd0201c));
@@ -422,6 +422,7 @@ CarModel sail() {
         s.color = (P.z > 17 && P.z < 19.5) ? hex(0x1f4f9a) : hex(0xfbf8ee);
         s.specular = 0.15;
         s.shininess = 10;
+        s.emissive = 0.6; // sailcloth reads white from either side
         return s;
     };
     // Mainsail: luff on the mast, foot on the boom, a gentle belly to one side.
