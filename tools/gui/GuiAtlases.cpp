@@ -143,7 +143,7 @@ void block(cairo_t* cr, uint32_t TOP, const Glyph& GLYPH) {
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, 1, 0.5);
     cairo_rotate(cr, -PI / 4);
-    cairo_scale(cr, 1.25, 1.25);
+    cairo_scale(cr, 1.6, 1.6);
     GLYPH(cr);
     cairo_restore(cr);
 }
