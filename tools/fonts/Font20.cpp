@@ -48,7 +48,7 @@ platform::Bitmap font20Sheet(std::uint32_t COLOR, double SCALE) {
     const int dy = (height - (bottom - top)) / 2 - top;
 
     // A thin dark edge keeps the glyphs readable on light and dark panels alike; white needs it most.
-    const platform::GlowFilter edge(0x000000, COLOR == FONT20_WHITE ? 0.6 : 0.3, 2 * SCALE + 1, 2 * SCALE + 1,
+    const platform::GlowFilter edge(0x000000, COLOR == FONT20_WHITE ? 0.6 : 0.2, 2 * SCALE + 1, 2 * SCALE + 1,
                                     3, 1);
     for (const Font20Cell& c : font20Cells()) {
         if (c.width == 0) continue;
