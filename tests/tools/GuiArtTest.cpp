@@ -348,8 +348,10 @@ TEST(GuiArt, ShippedAtlasesHaveATransparentFirstEntryAndEveryMenuName) {
     std::set<std::string> menuNames;
     for (pugi::xml_node pack : data.document_element().child("packs").children("pack")) {
         menuNames.insert(pack.child_value("selectorTexture"));
-        for (pugi::xml_node track : pack.child("tracks").children("track"))
+        for (pugi::xml_node track : pack.child("tracks").children("track")) {
             menuNames.insert(track.attribute("selectorTexture").as_string());
+            menuNames.insert("car_" + std::string(track.attribute("carId").as_string()));
+        }
     }
     for (const auto& scale : art::gui::assetScales())
         for (const char* atlas : {"gui", "back", "main", "selector"}) {
