@@ -16,6 +16,7 @@
 #include "pages/LayerBackground.h"
 #include "pages/PageBase.h"
 #include "pages/PageFactory.h"
+#include "pages/preload/PagePreload.h"
 #include "platform/Clock.h"
 #include "platform/KeyCode.h"
 #include "platform/Platform.h"
@@ -24,6 +25,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "sound/SoundManager.h"
 #include "translations/Translation.h"
+#include "utils/DeviceIdentifier.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +53,8 @@ namespace {
 
 const std::string BACK_TILE = "backTile";
 constexpr double BACK_KEY_INTERVAL_MS = 300;
+// Below this start-up test rate a device starts at level 1 and is never raised above it.
+constexpr int START_TEST_SLOW_RATE = 50;
 
 bool desktop() {
     return Engine::PLATFORM == "win";
@@ -187,11 +191,7 @@ void Engine::onFirstContext() {
 }
 
 void Engine::loadBackground(std::function<void()> THEN) {
-    std::filesystem::path image = ASSETS_ROOT + "gui/backTile.png";
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, image.string()))
-            image = *joined;
-    auto tile = std::make_shared<GPUAtlas>(BACK_TILE, nullptr, image, true, false);
+    auto tile = LayerBackground::makeAtlas();
     GPUManager::Atlases atlases{tile};
     _manager->setAtlases(atlases);
     std::weak_ptr<int> alive = _alive;
@@ -223,11 +223,47 @@ void Engine::addBackground() {
         stageGPU->setLayerBelow(layerBackground, layers.front());
 }
 
-// The start level: the top level on the desktop; the device table, the start-up test and the stored level
-// belong to the quality code, which takes this step over.
+// The start level: from the device table on phones and tablets, the top level on the desktop, and on an
+// Android device the table lacks, from the start-up test (run at every start: the stored level is not read).
 void Engine::decideStartQuality(std::function<void()> THEN) {
-    setQuality(4);
-    THEN();
+    if (!DeviceIdentifier::NATIVE_SIZE_SOURCE)
+        DeviceIdentifier::NATIVE_SIZE_SOURCE = [] { return std::pair{WIDTH_NATIVE, HEIGHT_NATIVE}; };
+    const Device* device = PLATFORM == "android" || PLATFORM == "ios" ? DeviceIdentifier::getDevice() : nullptr;
+    if (device) {
+        if (PLATFORM == "android") QUALITY_MAX = device->rate;
+        setQuality(device->rate);
+        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + " for " + device->toString());
+        THEN();
+        return;
+    }
+    if (PLATFORM != "android") {
+        setQuality(DeviceIdentifier::SUPER);
+        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY));
+        THEN();
+        return;
+    }
+    std::weak_ptr<int> alive = _alive;
+    setPage(std::make_shared<PagePreload>([this, alive, THEN = std::move(THEN)](int RATE) {
+        if (alive.expired()) return;
+        setPage(nullptr);
+        onStartTestDone(RATE);
+        THEN();
+    }));
+}
+
+void Engine::onStartTestDone(int RATE) {
+    if (RATE == PagePreload::NO_RATE) {
+        // Unsettled is not known to be fast: the safe middle level, which the watch may still raise.
+        setQuality(DeviceIdentifier::MID);
+        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": the test found no stable rate");
+    } else if (RATE < START_TEST_SLOW_RATE) {
+        QUALITY_MAX = DeviceIdentifier::MID;
+        setQuality(DeviceIdentifier::MID);
+        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": measured " + std::to_string(RATE));
+    } else {
+        setQuality(DeviceIdentifier::SUPER);
+        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": measured " + std::to_string(RATE));
+    }
 }
 
 void Engine::setQuality(int LEVEL) {

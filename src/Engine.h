@@ -118,6 +118,7 @@ private:
     void loadBackground(std::function<void()> THEN);
     void addBackground();
     void decideStartQuality(std::function<void()> THEN);
+    void onStartTestDone(int RATE);
     void createModel();
     void onModelReady();
     void connectInput();
