@@ -223,22 +223,32 @@ void Engine::addBackground() {
         stageGPU->setLayerBelow(layerBackground, layers.front());
 }
 
-// The start level: from the device table on phones and tablets, the top level on the desktop, and on an
-// Android device the table lacks, from the start-up test (run at every start: the stored level is not read).
+std::optional<Engine::StartQuality> Engine::startQuality(const std::string& PLATFORM_NAME,
+                                                         const Device* DEVICE) {
+    if (PLATFORM_NAME == "android") {
+        if (!DEVICE) return std::nullopt;
+        return StartQuality{DEVICE->rate, DEVICE->rate};
+    }
+    if (PLATFORM_NAME == "ios" && DEVICE) return StartQuality{DEVICE->rate, std::nullopt};
+    return StartQuality{DeviceIdentifier::SUPER, std::nullopt};
+}
+
+Engine::StartQuality Engine::startQualityFromTest(int RATE) {
+    // A test that found no stable rate does not show the device is slow: the middle level, which the
+    // in-race watch may still raise.
+    if (RATE == PagePreload::NO_RATE) return {DeviceIdentifier::MID, std::nullopt};
+    if (RATE < START_TEST_SLOW_RATE) return {DeviceIdentifier::MID, DeviceIdentifier::MID};
+    return {DeviceIdentifier::SUPER, std::nullopt};
+}
+
+// On an Android device the table lacks, the start-up test runs at every start: the stored level is not read.
 void Engine::decideStartQuality(std::function<void()> THEN) {
     if (!DeviceIdentifier::NATIVE_SIZE_SOURCE)
         DeviceIdentifier::NATIVE_SIZE_SOURCE = [] { return std::pair{WIDTH_NATIVE, HEIGHT_NATIVE}; };
-    const Device* device = PLATFORM == "android" || PLATFORM == "ios" ? DeviceIdentifier::getDevice() : nullptr;
-    if (device) {
-        if (PLATFORM == "android") QUALITY_MAX = device->rate;
-        setQuality(device->rate);
-        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + " for " + device->toString());
-        THEN();
-        return;
-    }
-    if (PLATFORM != "android") {
-        setQuality(DeviceIdentifier::SUPER);
-        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY));
+    const Device* device =
+        PLATFORM == "android" || PLATFORM == "ios" ? DeviceIdentifier::getDevice() : nullptr;
+    if (std::optional<StartQuality> start = startQuality(PLATFORM, device)) {
+        applyStartQuality(*start, device ? "the device table's " + device->toString() : PLATFORM);
         THEN();
         return;
     }
@@ -246,24 +256,19 @@ void Engine::decideStartQuality(std::function<void()> THEN) {
     setPage(std::make_shared<PagePreload>([this, alive, THEN = std::move(THEN)](int RATE) {
         if (alive.expired()) return;
         setPage(nullptr);
-        onStartTestDone(RATE);
+        applyStartQuality(startQualityFromTest(RATE),
+                          RATE == PagePreload::NO_RATE
+                              ? "the start-up test found no stable rate"
+                              : "the start-up test measured " + std::to_string(RATE));
         THEN();
     }));
 }
 
-void Engine::onStartTestDone(int RATE) {
-    if (RATE == PagePreload::NO_RATE) {
-        // Unsettled is not known to be fast: the safe middle level, which the watch may still raise.
-        setQuality(DeviceIdentifier::MID);
-        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": the test found no stable rate");
-    } else if (RATE < START_TEST_SLOW_RATE) {
-        QUALITY_MAX = DeviceIdentifier::MID;
-        setQuality(DeviceIdentifier::MID);
-        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": measured " + std::to_string(RATE));
-    } else {
-        setQuality(DeviceIdentifier::SUPER);
-        debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + ": measured " + std::to_string(RATE));
-    }
+void Engine::applyStartQuality(const StartQuality& START, const std::string& WHY) {
+    if (START.max) QUALITY_MAX = *START.max;
+    setQuality(START.level);
+    debug("Start quality " + DeviceIdentifier::getQualityString(QUALITY) + " (highest " +
+          DeviceIdentifier::getQualityString(QUALITY_MAX) + "), from " + WHY);
 }
 
 void Engine::setQuality(int LEVEL) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Converter;
+class Device;
 class ConverterTranslation;
 class FPSDisplay;
 class GPUManager;
@@ -82,6 +83,17 @@ public:
     void setPage(std::shared_ptr<PageBase> PAGE);
     // Clamps, stores and applies a quality level.
     void setQuality(int LEVEL);
+
+    // A start level and, when it changes, the highest level the in-race watch may raise to.
+    struct StartQuality {
+        int level = 4;
+        std::optional<int> max;
+    };
+    // The start level for a platform ("win", "ios", "android") and its device-table row (null: none);
+    // none when the start-up test decides.
+    static std::optional<StartQuality> startQuality(const std::string& PLATFORM_NAME, const Device* DEVICE);
+    // The start level from the start-up test's rate (PagePreload::NO_RATE: it found none).
+    static StartQuality startQualityFromTest(int RATE);
     void pause();
     void resume();
     void activate();
@@ -118,7 +130,7 @@ private:
     void loadBackground(std::function<void()> THEN);
     void addBackground();
     void decideStartQuality(std::function<void()> THEN);
-    void onStartTestDone(int RATE);
+    void applyStartQuality(const StartQuality& START, const std::string& WHY);
     void createModel();
     void onModelReady();
     void connectInput();

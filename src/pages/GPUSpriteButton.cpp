@@ -29,7 +29,8 @@ void GPUSpriteButton::setUp(OnClick ON_CLICK) {
     signalTouchPress().add([this](GPUSprite*) { onPress(); });
     signalTouchRelease().add([this](GPUSprite*) { onRelease(); });
     // The screen's action first, the sound after it.
-    if (ON_CLICK) signalTouchClick().add([this, ON_CLICK = std::move(ON_CLICK)](GPUSprite*) { ON_CLICK(this); });
+    if (ON_CLICK)
+        signalTouchClick().add([this, ON_CLICK = std::move(ON_CLICK)](GPUSprite*) { ON_CLICK(this); });
     signalTouchClick().add([this](GPUSprite*) { onClick(); });
 }
 
@@ -41,9 +42,10 @@ void GPUSpriteButton::tweenScale(double SCALE) {
     }
     using namespace platform::tween;
     // A new tween overwrites the running one, so a release governs the scale from its first frame.
-    host->tweens().to(this, TWEEN_FRAMES,
-                      {{TweenProperty{[this] { return scale(); }, [this](double VALUE) { scale(VALUE); }}, SCALE}},
-                      {.useFrames = true, .ease = &Ease::backOut});
+    host->tweens().to(
+        this, TWEEN_FRAMES,
+        {{TweenProperty{[this] { return scale(); }, [this](double VALUE) { scale(VALUE); }}, SCALE}},
+        {.useFrames = true, .ease = &Ease::backOut});
 }
 
 void GPUSpriteButton::onPress() {

@@ -53,7 +53,8 @@ void LayerBackground::init(GPUStage& STAGE) {
 }
 
 void LayerBackground::draw() {
-    if (_destroyed || !_stage || !_gpuContext || !postFilterVertexBuffer || !postFilterIndexBuffer || !_atlas0)
+    if (_destroyed || !_stage || !_gpuContext || !postFilterVertexBuffer || !postFilterIndexBuffer ||
+        !_atlas0)
         return;
     using platform::VertexBufferFormat;
     _gpuContext->setVertexBufferAt(0, postFilterVertexBuffer, 0, VertexBufferFormat::FLOAT_2);

@@ -19,6 +19,7 @@ int backTile(const std::vector<std::string>& ARGS) {
     return 0;
 }
 
-tools::ToolRegistrar registrar("back-tile", "the menu backdrop's tile in each scale folder: OUT_DIR", backTile);
+tools::ToolRegistrar registrar("back-tile", "the menu backdrop's tile in each scale folder: OUT_DIR",
+                               backTile);
 
 } // namespace

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-LayerPreload::LayerPreload(std::shared_ptr<GPUAtlas> ATLAS) : GPULayer(std::move(ATLAS), GPUManager::PROG_DEFAULT) {
+LayerPreload::LayerPreload(std::shared_ptr<GPUAtlas> ATLAS)
+    : GPULayer(std::move(ATLAS), GPUManager::PROG_DEFAULT) {
     isUI = true;
     touchable = false;
     std::shared_ptr<GPUTexture> tile = _atlas0 ? _atlas0->getTexture() : nullptr;

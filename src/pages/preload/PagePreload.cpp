@@ -37,7 +37,8 @@ void PagePreload::init(std::function<void()> ON_COMPLETE) {
 
 void PagePreload::onLoaded() {
     _loaded = true;
-    std::shared_ptr<GPUAtlas> atlas = GPUManager::instance ? GPUManager::instance->getAtlas("backTile") : nullptr;
+    std::shared_ptr<GPUAtlas> atlas =
+        GPUManager::instance ? GPUManager::instance->getAtlas("backTile") : nullptr;
     layer = std::make_shared<LayerPreload>(atlas);
     if (stage) stage->addLayer(layer);
     signalComplete.dispatch();
