@@ -25,6 +25,14 @@ void PagePreload::init(std::function<void()> ON_COMPLETE) {
         debug("PagePreload: no resource manager; the test cannot run");
         return;
     }
+    std::shared_ptr<GPUAtlas> loaded = manager->getAtlas("backTile");
+    if (!loaded || !loaded->loaded()) {
+        // The engine went on without its tile: a copy would wait for a file that does not load. The test
+        // measures an empty stage instead of hanging.
+        debug("PagePreload: no background tile; the test runs without it");
+        onLoaded();
+        return;
+    }
     // The protected background atlas is already loaded: the manager puts it in place of this copy, so the
     // list is read back after setAtlases.
     GPUManager::Atlases atlases{LayerBackground::makeAtlas()};
