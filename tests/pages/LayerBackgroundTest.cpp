@@ -139,7 +139,7 @@ TEST(LayerBackgroundGLTest, TheTileWrapsAcrossTheScreenScrolledByHalfATexel) {
         stage.gpuContext->setErrorChecking(true);
         GPUManager manager(stage);
         auto picture = std::make_shared<platform::Bitmap>(backtile::draw(1));
-        ASSERT_EQ(picture->width(), backtile::TILE_WIDTH);
+        ASSERT_EQ(picture->width(), backtile::TILE_SIZE);
         auto atlas = std::make_shared<GPUAtlas>("backTile", nullptr, picture, true);
         atlas->load();
         auto layer = std::make_shared<ReadBackBackground>(atlas);

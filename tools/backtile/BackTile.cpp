@@ -9,66 +9,67 @@ namespace backtile {
 
 namespace {
 
-constexpr std::uint32_t LIGHT = 0xFF5CBCEB;
-constexpr std::uint32_t DARK = 0xFF4AACE0;
-constexpr std::uint32_t EDGE_LIGHT = 0x59FFFFFF;
-constexpr std::uint32_t EDGE_SHADE = 0x33104A78;
+// The menus' sea colour.
+constexpr std::uint32_t WATER = 0xFF3DAEE3;
+constexpr std::uint32_t PATCH = 0x1CFFFFFF;
+constexpr std::uint32_t CREST = 0x80FFFFFF;
+constexpr std::uint32_t TROUGH = 0x2E0B4F80;
 
-void diamondPath(cairo_t* CR, double CX, double CY, double HW, double HH) {
-    cairo_new_path(CR);
-    cairo_move_to(CR, CX - HW, CY);
-    cairo_line_to(CR, CX, CY - HH);
-    cairo_line_to(CR, CX + HW, CY);
-    cairo_line_to(CR, CX, CY + HH);
-    cairo_close_path(CR);
+struct Patch {
+    double x, y, radius;
+};
+// Broad, faint light patches so the repeat is not read as a grid.
+constexpr Patch PATCHES[] = {{60, 50, 70}, {190, 150, 85}, {90, 210, 55}, {230, 30, 45}};
+
+struct Ripple {
+    double x, y, width;
+};
+// Scattered by hand over the 1x tile: sizes and gaps vary so no row or column lines up.
+constexpr Ripple RIPPLES[] = {{34, 30, 26},   {118, 18, 18},  {200, 58, 30},  {70, 92, 20},
+                              {150, 110, 34}, {232, 128, 18}, {28, 160, 30},  {106, 178, 22},
+                              {186, 204, 26}, {56, 236, 16},  {140, 242, 20}, {244, 222, 22}};
+
+// Draws DRAW at every offset of one tile around, so whatever crosses an edge comes back on the other side.
+template <typename F> void wrapped(double SIZE, F DRAW) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            DRAW(dx * SIZE, dy * SIZE);
 }
 
-// One diamond, lit from the upper left: a faint gradient across it and a bevel along its edges, all drawn
-// inside it so neighbours never overlap.
-void diamond(cairo_t* CR, double CX, double CY, double HW, double HH, std::uint32_t BASE, double SCALE) {
-    cairo_save(CR);
-    diamondPath(CR, CX, CY, HW, HH);
-    cairo_clip_preserve(CR);
-    art::fillLinear(CR, CX - HW / 2, CY - HH / 2, CX + HW / 2, CY + HH / 2, art::shade(BASE, 1.05),
-                    art::shade(BASE, 0.96));
-    const double bevel = 3 * SCALE;
-    cairo_set_line_width(CR, 2 * bevel);
-    cairo_set_line_cap(CR, CAIRO_LINE_CAP_SQUARE);
-    art::setColor(CR, EDGE_LIGHT);
-    cairo_move_to(CR, CX - HW, CY);
-    cairo_line_to(CR, CX, CY - HH);
-    cairo_line_to(CR, CX + HW, CY);
+// One ripple: a shaded trough under a light crest, the crest a single soft hump.
+void ripple(cairo_t* CR, double X, double Y, double W, double S) {
+    auto hump = [&](double OX, double OY) {
+        cairo_move_to(CR, X - W / 2 + OX, Y + OY);
+        cairo_curve_to(CR, X - W / 4 + OX, Y - W / 5 + OY, X + W / 4 + OX, Y - W / 5 + OY, X + W / 2 + OX,
+                       Y + OY);
+    };
+    cairo_set_line_cap(CR, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(CR, 3 * S);
+    art::setColor(CR, TROUGH);
+    hump(1.5 * S, 2.5 * S);
     cairo_stroke(CR);
-    art::setColor(CR, EDGE_SHADE);
-    cairo_move_to(CR, CX + HW, CY);
-    cairo_line_to(CR, CX, CY + HH);
-    cairo_line_to(CR, CX - HW, CY);
+    art::setColor(CR, CREST);
+    hump(0, 0);
     cairo_stroke(CR);
-    cairo_restore(CR);
 }
 
 } // namespace
 
 platform::Bitmap draw(double SCALE) {
-    const int w = static_cast<int>(std::lround(TILE_WIDTH * SCALE));
-    const int h = static_cast<int>(std::lround(TILE_HEIGHT * SCALE));
-    art::Canvas canvas(w, h);
+    const int size = static_cast<int>(std::lround(TILE_SIZE * SCALE));
+    const double s = static_cast<double>(size) / TILE_SIZE;
+    art::Canvas canvas(size, size);
     cairo_t* cr = canvas.cr();
-    art::setColor(cr, LIGHT);
+    art::setColor(cr, WATER);
     cairo_paint(cr);
-    // Rows of diamonds a half-height apart, every other row shifted by half a diamond; rows alternate light
-    // and dark, which makes the checkerboard. Diamonds crossing an edge are drawn again one tile over, so the
-    // tile wraps without a seam.
-    const double hw = w / 4.0, hh = h / 4.0;
-    for (int row = -1; row <= 4; ++row) {
-        const bool odd = (row + 2) % 2 != 0;
-        const std::uint32_t base = odd ? DARK : LIGHT;
-        const double cy = row * hh;
-        for (int column = -1; column <= 2; ++column) {
-            const double cx = column * 2 * hw + (odd ? hw : 0);
-            diamond(cr, cx, cy, hw, hh, base, SCALE);
-        }
-    }
+    for (const Patch& p : PATCHES)
+        wrapped(size, [&](double DX, double DY) {
+            cairo_new_path(cr);
+            cairo_arc(cr, p.x * s + DX, p.y * s + DY, p.radius * s, 0, 2 * M_PI);
+            art::fillRadial(cr, p.x * s + DX, p.y * s + DY, p.radius * s, PATCH, PATCH & 0x00FFFFFF);
+        });
+    for (const Ripple& r : RIPPLES)
+        wrapped(size, [&](double DX, double DY) { ripple(cr, r.x * s + DX, r.y * s + DY, r.width * s, s); });
     return canvas.toBitmap();
 }
 

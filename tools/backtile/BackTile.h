@@ -1,7 +1,7 @@
 #pragma once
-// The menu backdrop's tile: a checkerboard of soft blue isometric diamonds, each with a light top-left and
-// a shaded bottom-right edge. Power-of-two on both sides and seamless, since the background program wraps
-// it across the screen.
+// The menu backdrop's tile: calm water, the sea the menu islands float on, with soft lighter patches and
+// scattered ripples lit from the upper left. Power-of-two on both sides and seamless, since the background
+// program wraps it across the screen.
 #include "platform/raster/Bitmap.h"
 
 #include <filesystem>
@@ -9,9 +9,8 @@
 
 namespace backtile {
 
-// 256 x 128 at 1x: two diamonds of 128 x 64 across, four rows down.
-inline constexpr int TILE_WIDTH = 256;
-inline constexpr int TILE_HEIGHT = 128;
+// At 1x; 128 at 0x and 512 at 2x.
+inline constexpr int TILE_SIZE = 256;
 
 // The tile at an asset scale (0.5, 1 or 2).
 platform::Bitmap draw(double SCALE);

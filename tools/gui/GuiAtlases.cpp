@@ -630,8 +630,8 @@ bool writeScale(const AssetScale& SCALE, const fs::path& OUT, const std::vector<
         ERROR = "gui-art: cannot write " + FILE.string();
         return false;
     };
-    if (!save(gui / "panelS.png", panelSPicture(s)) || !save(gui / "backTile.png", backTilePicture(s)))
-        return false;
+    // gui/backTile.png, the menu backdrop, is drawn by the back-tile step.
+    if (!save(gui / "panelS.png", panelSPicture(s))) return false;
     for (int id : UNLOCKS)
         if (!save(packs / (std::to_string(id) + "_unlock.png"), unlockPicture(id, s))) return false;
     return true;
