@@ -84,6 +84,18 @@ platform::Bitmap Canvas::toBitmap() const {
     return out;
 }
 
+uint32_t Canvas::pixel(int X, int Y) const {
+    if (!_surface || X < 0 || Y < 0 || X >= _width || Y >= _height) return 0;
+    cairo_surface_flush(_surface);
+    const unsigned char* data = cairo_image_surface_get_data(_surface);
+    const uint32_t p =
+        reinterpret_cast<const uint32_t*>(data + Y * cairo_image_surface_get_stride(_surface))[X];
+    const unsigned a = p >> 24;
+    if (a == 0) return 0;
+    auto straight = [a](unsigned C) { return std::min(255u, (C * 255 + a / 2) / a); };
+    return a << 24 | straight(p >> 16 & 0xFF) << 16 | straight(p >> 8 & 0xFF) << 8 | straight(p & 0xFF);
+}
+
 namespace {
 
 // One box pass of half-width R along rows (STEP 1) or columns, in place over a float plane.
@@ -108,36 +120,44 @@ void boxPass(std::vector<float>& PLANE, int W, int H, int R, bool ALONG_ROWS) {
 } // namespace
 
 void Canvas::blur(double RADIUS) {
+    blur(RADIUS, {0, 0, _width, _height});
+}
+
+void Canvas::blur(double RADIUS, const platform::PixelRect& REGION) {
     if (!_surface || RADIUS <= 0) return;
     // Three box passes of this half-width give about the requested gaussian spread.
     const int r = std::max(1, static_cast<int>(std::lround(RADIUS / 1.7)));
+    const int x0 = std::max(0, REGION.x - 3 * r), y0 = std::max(0, REGION.y - 3 * r);
+    const int x1 = std::min(_width, REGION.x + REGION.width + 3 * r);
+    const int y1 = std::min(_height, REGION.y + REGION.height + 3 * r);
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
     cairo_surface_flush(_surface);
     unsigned char* data = cairo_image_surface_get_data(_surface);
     const int stride = cairo_image_surface_get_stride(_surface);
-    std::vector<float> plane(static_cast<size_t>(_width) * _height);
+    std::vector<float> plane(static_cast<size_t>(w) * h);
     for (int shift = 0; shift < 32; shift += 8) {
-        for (int y = 0; y < _height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-            for (int x = 0; x < _width; ++x)
-                plane[y * _width + x] = static_cast<float>(row[x] >> shift & 0xFF);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + (y + y0) * stride) + x0;
+            for (int x = 0; x < w; ++x)
+                plane[y * w + x] = static_cast<float>(row[x] >> shift & 0xFF);
         }
         for (int pass = 0; pass < 3; ++pass) {
-            boxPass(plane, _width, _height, r, true);
-            boxPass(plane, _width, _height, r, false);
+            boxPass(plane, w, h, r, true);
+            boxPass(plane, w, h, r, false);
         }
-        for (int y = 0; y < _height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < _width; ++x) {
-                const auto v =
-                    static_cast<uint32_t>(std::clamp(std::lround(plane[y * _width + x]), 0L, 255L));
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + (y + y0) * stride) + x0;
+            for (int x = 0; x < w; ++x) {
+                const auto v = static_cast<uint32_t>(std::clamp(std::lround(plane[y * w + x]), 0L, 255L));
                 row[x] = (row[x] & ~(0xFFu << shift)) | v << shift;
             }
         }
     }
     // Rounding per channel may leave a colour above its alpha; premultiplied data must not.
-    for (int y = 0; y < _height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < _width; ++x) {
+        for (int x = x0; x < x1; ++x) {
             const uint32_t a = row[x] >> 24;
             uint32_t c[3] = {row[x] >> 16 & 0xFF, row[x] >> 8 & 0xFF, row[x] & 0xFF};
             for (auto& v : c)
@@ -222,13 +242,21 @@ void softShadow(Canvas& TARGET, const std::function<void(cairo_t*)>& PATH, doubl
     PATH(s);
     cairo_restore(s);
     setColor(s, COLOR);
+    double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+    cairo_fill_extents(s, &ex0, &ey0, &ex1, &ey1);
     cairo_fill(s);
-    scratch.blur(BLUR);
+    const platform::PixelRect region{
+        static_cast<int>(std::floor(ex0)) - 1, static_cast<int>(std::floor(ey0)) - 1,
+        static_cast<int>(std::ceil(ex1 - ex0)) + 3, static_cast<int>(std::ceil(ey1 - ey0)) + 3};
+    scratch.blur(BLUR, region);
     cairo_t* t = TARGET.cr();
     cairo_save(t);
     cairo_identity_matrix(t);
     cairo_set_source_surface(t, scratch.surface(), 0, 0);
-    cairo_paint(t);
+    const int spread = static_cast<int>(std::ceil(BLUR * 2)) + 2;
+    cairo_rectangle(t, region.x - spread, region.y - spread, region.width + 2 * spread,
+                    region.height + 2 * spread);
+    cairo_fill(t);
     cairo_restore(t);
 }
 

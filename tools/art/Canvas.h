@@ -36,9 +36,14 @@ public:
 
     // Straight-alpha RGBA (the game's bitmap), un-premultiplied from cairo's native premultiplied words.
     platform::Bitmap toBitmap() const;
+    // One pixel as straight-alpha 0xAARRGGBB; 0 outside the canvas.
+    uint32_t pixel(int X, int Y) const;
     // Three box-blur passes (close to a gaussian of about RADIUS) over every channel, edges clamped to
     // transparent. Used for soft shadows and glows.
     void blur(double RADIUS);
+    // The same, only over REGION (clipped to the canvas) and what it spreads into: much cheaper for a
+    // small shape on a large canvas.
+    void blur(double RADIUS, const platform::PixelRect& REGION);
 
 private:
     void release();
