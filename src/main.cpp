@@ -2,7 +2,6 @@
 #include "SkidLoop.h"
 #include "Version.h"
 #include "debug.h"
-#include "model/Model.h"
 #include "platform/DesktopRuntime.h"
 #include "platform/Folders.h"
 #include "platform/Platform.h"
@@ -12,12 +11,15 @@
 #include "platform/net/DesktopReachability.h"
 #include "platform/raster/Png.h"
 
+#include <pugixml.hpp>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,25 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& ARGS, in
     return result;
 }
 
+// The embedded configuration, with its traces switch turned on when asked: as a build with traces on, the
+// uncaught-error handler is registered too.
+std::string configuration(bool TRACES) {
+    if (!TRACES) return SkidLoop::ConfigClass;
+    pugi::xml_document document;
+    if (!document.load_string(SkidLoop::ConfigClass)) return SkidLoop::ConfigClass;
+    pugi::xml_node config = document.child("config");
+    if (!config) config = document.append_child("config");
+    pugi::xml_node debugNode = config.child("debug") ? config.child("debug") : config.append_child("debug");
+    pugi::xml_node traces =
+        debugNode.child("traces") ? debugNode.child("traces") : debugNode.append_child("traces");
+    pugi::xml_attribute enabled =
+        traces.attribute("enabled") ? traces.attribute("enabled") : traces.append_attribute("enabled");
+    enabled.set_value("true");
+    std::ostringstream text;
+    document.save(text);
+    return text.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,8 +190,7 @@ int main(int argc, char** argv) {
 
     std::optional<platform::RgbaImage> lastFrame;
     {
-        SkidLoop game(host, options->platform);
-        if (options->traces) Model::DEBUG = true;
+        SkidLoop game(host, options->platform, configuration(options->traces));
         if (!options->screenshot.empty()) {
             const std::uint64_t frames = options->frames;
             game.onPresent = [&lastFrame, &runtime, frames](platform::GPUContext& CONTEXT) {
