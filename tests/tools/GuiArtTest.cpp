@@ -80,7 +80,6 @@ TEST(GuiArt, EveryNamedPictureExistsAtEveryScaleWithScaledFrames) {
             {"back", byName(at[s].back)},
             {"main", byName(at[s].main)},
             {"selector", byName(at[s].selector)}};
-        auto one = byName(s == 1.0 ? at[1.0].selector : at[1.0].selector);
         for (const Need& n : needs) {
             const std::string name = n.name ? n.name : "pack" + std::to_string(n.w);
             auto& atlas = atlases[n.atlas];
@@ -104,7 +103,6 @@ TEST(GuiArt, EveryNamedPictureExistsAtEveryScaleWithScaledFrames) {
                 EXPECT_EQ(pic->bitmap.width(), 2 * base->bitmap.width()) << name;
                 EXPECT_EQ(pic->bitmap.height(), 2 * base->bitmap.height()) << name;
             }
-        (void)one;
     }
 }
 
@@ -298,10 +296,15 @@ TEST(GuiArt, WritesMockScreens) {
         m.panel("panelS", 10, 10, 170, 70);
         m.put("btnPause", 210, 10);
         m.put("btnRestart", 960 - 10 - 72, 10);
-        m.put("tapHere", 0.8 * 960, 640 - 180, 0.5, 0.5);
-        m.put("finger", 0.8 * 960 + 10, 640 - 180 + 160, 0.5, 0.125, 1.5, 1.5);
-        m.panel("panelS", 0.8 * 960 - 190, 640 - 180 - 55 - 20 - 84, 360, 80);
-        m.panel("panelS", 0.8 * 960 - 190, 640 - 180 - 55 - 20 - 84 + 84, 360, 80);
+        // The first track's tutorial: two cards above the hint spot, the finger pressing on it.
+        const double hintY = 640 - 180, top = hintY - 55, left = 0.8 * 960 - 180 - 10;
+        m.put("tapHere", 0.8 * 960, hintY, 0.5, 0.5);
+        m.panel("panelS", left, top - 20 - 80 - 4 - 80, 360, 80);
+        m.panel("panelS", left, top - 20 - 80, 360, 80);
+        m.put("finger", 0.8 * 960, hintY, 0.5, 0.125, 1.25, 1.25);
+        // The split panel under the "last lap" banner.
+        m.panel("panelS", 480 - 90, 320 - 180 - 15, 180, 30);
+        m.panel("panelS", 480 - 90, 320 - 140 - 20, 180, 40);
         m.put("font_20_blue", 30, 20);
         m.put("font_20_red", 30, 50);
         EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-hud.png").string(), m.screen));

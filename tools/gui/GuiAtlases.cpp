@@ -50,7 +50,7 @@ Picture button(const std::string& NAME, double SIZE, double S, uint32_t BODY, co
 
 void tapTarget(cairo_t* cr) {
     cairo_arc(cr, 55, 55, 38, 0, 2 * PI);
-    rgb(cr, colour::ORANGE, 0.35);
+    rgb(cr, colour::WHITE, 0.35);
     cairo_fill(cr);
     cairo_new_path(cr);
     cairo_arc(cr, 55, 55, 46, 0, 2 * PI);

@@ -627,7 +627,7 @@ bool carIconSpot(const std::string& NAME, IconSpot& SPOT) {
 
 void paintThumbnail(cairo_t* CR, const PackTheme& T, const std::string& NAME, const nlohmann::json& LAYOUT,
                     int ROAD_ID) {
-    const double W = THUMB_W, H = THUMB_H, r = 14, ink = 1.6;
+    const double W = THUMB_W, H = THUMB_H, r = 14;
     IconSpot spot;
     const bool hasSpot = carIconSpot(NAME, spot);
     // The rail, sampled in layout screen pixels, lifted by its height.
@@ -772,7 +772,6 @@ void paintThumbnail(cairo_t* CR, const PackTheme& T, const std::string& NAME, co
     rgb(CR, 0xFFFFFF, 0.85);
     cairo_set_line_width(CR, 2);
     cairo_stroke(CR);
-    (void)ink;
 }
 
 } // namespace art::gui
