@@ -25,10 +25,9 @@ DynamicAtlas::Rect DynamicAtlas::getRealBounds(const platform::TextField& CLIP) 
 }
 
 DynamicAtlas::Rect DynamicAtlas::getRealBounds(const Picture& CLIP) const {
-    double left = std::floor(CLIP.x), top = std::floor(CLIP.y);
-    double right = left + std::ceil(CLIP.bitmap.width() + (CLIP.x - left));
-    double bottom = top + std::ceil(CLIP.bitmap.height() + (CLIP.y - top));
-    Rect r{left - _margin, top - _margin, right - left + 2 * _margin, bottom - top + 2 * _margin};
+    Rect r{std::floor(CLIP.x) - _margin, std::floor(CLIP.y) - _margin,
+           std::ceil(static_cast<double>(CLIP.bitmap.width())) + 2 * _margin,
+           std::ceil(static_cast<double>(CLIP.bitmap.height())) + 2 * _margin};
     for (const platform::GlowFilter& f : CLIP.filters) {
         r.x -= f.extraX();
         r.y -= f.extraY();

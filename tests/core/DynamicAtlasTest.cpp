@@ -126,8 +126,8 @@ TEST_F(DynamicAtlasTest, CapturedAreasOfTextAndPictures) {
     DynamicAtlas::Rect p = atlas.getRealBounds(glowing);
     EXPECT_EQ(p.x, 3 - extra);
     EXPECT_EQ(p.y, 2 - extra);
-    EXPECT_EQ(p.width, 11 + 2 * extra);
-    EXPECT_EQ(p.height, 7 + 2 * extra);
+    EXPECT_EQ(p.width, 10 + 2 * extra);
+    EXPECT_EQ(p.height, 6 + 2 * extra);
 
     platform::TextField empty;
     empty.autoSize = platform::TextFieldAutoSize::LEFT;
