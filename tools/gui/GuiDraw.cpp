@@ -329,6 +329,10 @@ void cup(cairo_t* CR, double X, double Y, double W, double H, bool EMPTY) {
     cairo_save(CR);
     cairo_translate(CR, X, Y);
     cairo_scale(CR, W / 36, H / 40);
+    // The handles' outline reaches past the 36-unit box; draw a little smaller so nothing is cut.
+    cairo_translate(CR, 18, 20);
+    cairo_scale(CR, 0.86, 0.9);
+    cairo_translate(CR, -18, -20);
     const double ink = EMPTY ? 2.2 : 2.6;
     const uint32_t inkColour = EMPTY ? 0x6E7B93 : colour::INK;
     const uint32_t body = EMPTY ? 0xC9D2E0 : colour::GOLD;
