@@ -233,6 +233,18 @@ void backdrop(cairo_t* cr) {
     rgb(cr, WATER);
     cairo_paint(cr);
     waves(cr, W, H, 46, 3);
+    // Life on the water in the corners the island leaves free.
+    const PackTheme& harbour = packTheme(4);
+    paintProp(cr, harbour, 1, 120, 120, 56);
+    paintProp(cr, harbour, 1, 850, 560, 48);
+    const double buoys[][2] = {{820, 110}, {150, 540}, {70, 250}};
+    for (const auto& b : buoys) {
+        cairo_arc(cr, b[0], b[1], 7, 0, 2 * PI);
+        inked(cr, colour::RED, 3);
+        cairo_rectangle(cr, b[0] - 7, b[1] - 1.5, 14, 3);
+        rgb(cr, colour::WHITE);
+        cairo_fill(cr);
+    }
     const double cx = 480, cy = 345;
     // Cliff, sand rim, grass.
     cairo_move_to(cr, cx - 452, cy);
