@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <set>
@@ -33,16 +34,30 @@ struct Sub {
 
 struct Atlas {
     platform::Bitmap page;
+    int width = 0, height = 0;
     std::map<std::string, Sub> subs;
     std::vector<std::string> order;
 };
 
-bool readAtlas(const std::filesystem::path& FOLDER, const std::string& NAME, Atlas& OUT) {
+// The table and, unless TABLE_ONLY, the page (else only its size, from the PNG header).
+bool readAtlas(const std::filesystem::path& FOLDER, const std::string& NAME, Atlas& OUT,
+               bool TABLE_ONLY = false) {
     pugi::xml_document doc;
     if (!doc.load_file((FOLDER / (NAME + ".xml")).c_str())) return false;
-    auto page = platform::Png::readFile((FOLDER / (NAME + ".png")).string());
-    if (!page) return false;
-    OUT.page = std::move(*page);
+    if (TABLE_ONLY) {
+        std::ifstream in(FOLDER / (NAME + ".png"), std::ios::binary);
+        unsigned char head[24] = {};
+        if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+        auto be = [&](int AT) {
+            return head[AT] << 24 | head[AT + 1] << 16 | head[AT + 2] << 8 | head[AT + 3];
+        };
+        OUT.width = be(16), OUT.height = be(20);
+    } else {
+        auto page = platform::Png::readFile((FOLDER / (NAME + ".png")).string());
+        if (!page) return false;
+        OUT.page = std::move(*page);
+        OUT.width = OUT.page.width(), OUT.height = OUT.page.height();
+    }
     for (auto s : doc.child("TextureAtlas").children("SubTexture")) {
         const Sub sub{s.attribute("x").as_int(),
                       s.attribute("y").as_int(),
@@ -126,9 +141,10 @@ TEST(CarAtlas, EveryShippedCarHasItsFramesAndExtras) {
         for (const art::Scale& scale : art::SCALES) {
             SCOPED_TRACE("car " + std::to_string(id) + " at " + scale.folder);
             Atlas atlas;
-            ASSERT_TRUE(readAtlas(ASSETS / "packs/p0" / scale.folder, "car" + std::to_string(id), atlas))
+            ASSERT_TRUE(
+                readAtlas(ASSETS / "packs/p0" / scale.folder, "car" + std::to_string(id), atlas, true))
                 << "scripts/gen-content makes it";
-            EXPECT_LE(std::max(atlas.page.width(), atlas.page.height()), 2048);
+            EXPECT_LE(std::max(atlas.width, atlas.height), 2048);
             const Sets sets = setsFor(id);
             for (const std::string& prefix : sets.perDirection) {
                 std::set<std::pair<int, int>> frames;

@@ -283,9 +283,17 @@ CarModel hoover() {
                                                          {6.2, 6}, {4.2, 6}, {4.0, 3}, {4.2, 0}};
         m.parts.push_back(
             part(lathe({-47, y, 16}, {-41, y, 16}, ring, 24), duct, Role::BODY, 15 + (side > 0)));
+        // The fan: a dark back plate and six pitched blades round the hub.
         m.parts.push_back(
-            part(lathe({-44.5, y, 16}, {-43.5, y, 16}, {{0, 0}, {4.3, 0}, {4.3, 1}, {0, 1}}, 20),
-                 solid(hex(0x3a3d45), 0.3), Role::BODY, 17));
+            part(lathe({-42.6, y, 16}, {-42, y, 16}, {{0, 0}, {4.3, 0}, {4.3, 0.6}, {0, 0.6}}, 20),
+                 solid(hex(0x2a2c33), 0.2), Role::BODY, 17));
+        Mesh blades;
+        for (int b = 0; b < 6; ++b) {
+            const Mesh blade = transformed(roundedBox({-44, y, 18.4}, {0.3, 1.1, 2.1}, 0.28, 2), {0, 0, 1},
+                                           0.6, {-44, y, 18.4}, {});
+            blades.append(transformed(blade, {1, 0, 0}, PI / 3 * b + 0.3, {-44, y, 16}, {}));
+        }
+        m.parts.push_back(part(blades, solid(hex(0xc9ced6), 0.6, 30), Role::BODY, 18));
         m.parts.push_back(part(ellipsoid({-44, y, 16}, {1.5, 1.3, 1.3}, 4), chrome(), Role::BODY, 17));
         m.parts.push_back(
             part(tube({-40, y, 10}, {-43, y, 12}, 1.2), solid(hex(0x3a3d45), 0.3), Role::BODY, 17));
