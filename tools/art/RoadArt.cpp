@@ -185,6 +185,7 @@ public:
         surface();
         edges();
         if (_p.dataId == "$06") chequers();
+        if (_p.dataId == "$10") centreDashes();
         if (_p.dataId == "$07" || _p.dataId == "$08") boost();
         slots();
     }
@@ -410,6 +411,14 @@ private:
         (void)L;
         setColor(_cr, COLOR);
         cairo_fill(_cr);
+    }
+
+    // The second look of the short straight: a dashed line between the lanes.
+    void centreDashes() {
+        for (int k = 0; k < 5; ++k) {
+            const double x0 = 4 + k * 20;
+            localRect(x0, x0 + 12, 48.5, 51.5, _look.edgeLine);
+        }
     }
 
     // The start line: two rows of squares across the road at the middle of the piece.

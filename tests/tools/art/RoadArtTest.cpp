@@ -3,6 +3,8 @@
 #include "art/RoadArt.h"
 #include "art/AtlasWriter.h"
 #include "art/Canvas.h"
+#include "core/GPUAtlas.h"
+#include "core/GPUTexture.h"
 #include "logic/BezierTool.h"
 #include "logic/TrackParser.h"
 #include "platform/raster/Png.h"
@@ -149,6 +151,12 @@ TEST(RoadArt, PreviewsAfterTheSixteenBitUpload) {
         for (auto& [name, p] : roadSet(road).pictures())
             sheet.push_back({name, art::quantise16(p.bitmap)});
         writePreview("road" + std::to_string(road) + "_pieces.png", art::contactSheet(sheet, 6));
+        // A few pieces enlarged, to judge edges and slots pixel by pixel.
+        std::vector<art::Picture> close;
+        for (const char* name : {"$06", "$09", "$03", "$26", "$17", "$17_fix", "speed0", "speed1"})
+            if (roadSet(road).pictures().count(name))
+                close.push_back({name, art::quantise16(roadSet(road).pictures().at(name).bitmap)});
+        writePreview("road" + std::to_string(road) + "_close.png", art::contactSheet(close, 4, 2));
     }
     for (const char* track : {"track0", "track3", "track10", "track608"}) {
         nlohmann::json layout = readJson(SOURCE / "content" / "race" / (std::string(track) + ".json"));
@@ -160,4 +168,41 @@ TEST(RoadArt, PreviewsAfterTheSixteenBitUpload) {
         ground.draw(art::quantise16(road), platform::AffineMatrix::translation(20 - box.x, 20 - box.y));
         writePreview(std::string(track) + "_road1.png", ground);
     }
+}
+
+// What the build shipped: both roads at every scale, read back through the game's atlas, hold every
+// picture with its library frame, behind the transparent first entry.
+TEST(RoadArt, ShippedAtlasesHoldEveryPictureWithItsFrame) {
+    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
+    if (!std::filesystem::exists(assets / "packs" / "p0" / "1x" / "road1.xml"))
+        GTEST_SKIP() << "no generated road atlases in " << assets << " (run scripts/gen-content)";
+    const art::RoadArt art(library());
+    for (int road : art::RoadArt::ROAD_IDS)
+        for (const auto& scale : art::SCALES) {
+            const auto folder = assets / art::RoadArt::atlasFolder(scale.folder);
+            const std::string name = art::RoadArt::atlasName(road);
+            auto page = platform::Png::readFile((folder / (name + ".png")).string());
+            ASSERT_TRUE(page) << folder << name;
+            auto doc = std::make_shared<pugi::xml_document>();
+            ASSERT_TRUE(doc->load_file((folder / (name + ".xml")).c_str())) << folder << name;
+            EXPECT_STREQ(doc->document_element().first_child().attribute("name").value(),
+                         art::AtlasWriter::EMPTY_NAME);
+            GPUAtlas atlas(name, doc, std::make_shared<platform::Bitmap>(*page));
+            atlas.load();
+            ASSERT_TRUE(atlas.loaded());
+            const auto empty = atlas.textureDefault();
+            EXPECT_EQ(
+                page->getPixel32(static_cast<int>(empty->rect.x), static_cast<int>(empty->rect.y)) >> 24, 0u);
+            for (const auto& picture : art.names(road)) {
+                ASSERT_TRUE(atlas.hasTexture(picture))
+                    << name << " at " << scale.folder << " lacks " << picture;
+                const auto t = atlas.getTexture(picture);
+                EXPECT_EQ(t->frame.width,
+                          std::lround(library().at(picture).at("w").get<double>() * scale.factor))
+                    << picture;
+                EXPECT_EQ(t->frame.height,
+                          std::lround(library().at(picture).at("h").get<double>() * scale.factor))
+                    << picture;
+            }
+        }
 }
