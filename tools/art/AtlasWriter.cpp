@@ -5,6 +5,7 @@
 #include "utils/MaxRects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -193,25 +194,28 @@ bool AtlasWriter::write(const std::filesystem::path& FOLDER, std::string& ERROR)
 platform::Bitmap quantise16(const platform::Bitmap& BITMAP) {
     platform::Bitmap out = BITMAP;
     if (out.isEmpty()) return out;
+    // Each value to its nearest level of MAX and back to 8 bits, looked up.
+    auto table = [](unsigned MAX) {
+        std::array<uint8_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v)
+            t[v] = static_cast<uint8_t>((((v * MAX + 127) / 255) * 255 + MAX / 2) / MAX);
+        return t;
+    };
+    static const std::array<uint8_t, 256> q4 = table(15), q5 = table(31), q6 = table(63);
     const bool alpha = out.transparent();
-    auto level = [](unsigned V, unsigned MAX) { return (V * MAX + 127) / 255; };
-    auto expand = [](unsigned L, unsigned MAX) { return (L * 255 + MAX / 2) / MAX; };
     uint8_t* p = out.pixels();
     const size_t n = static_cast<size_t>(out.width()) * out.height();
     for (size_t i = 0; i < n; ++i, p += 4) {
-        if (alpha) {
-            const unsigned a = expand(level(p[3], 15), 15);
-            for (int c = 0; c < 3; ++c) {
-                const unsigned pre = (p[c] * p[3] + 127) / 255;
-                const unsigned q = expand(level(pre, 15), 15);
-                p[c] = static_cast<uint8_t>(a == 0 ? 0 : std::min(255u, (q * 255 + a / 2) / a));
-            }
-            p[3] = static_cast<uint8_t>(a);
-        } else {
-            p[0] = static_cast<uint8_t>(expand(level(p[0], 31), 31));
-            p[1] = static_cast<uint8_t>(expand(level(p[1], 63), 63));
-            p[2] = static_cast<uint8_t>(expand(level(p[2], 31), 31));
+        if (!alpha) {
+            p[0] = q5[p[0]], p[1] = q6[p[1]], p[2] = q5[p[2]];
+            continue;
         }
+        const unsigned a = q4[p[3]];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned q = q4[(p[c] * p[3] + 127) / 255];
+            p[c] = static_cast<uint8_t>(a == 0 ? 0 : std::min(255u, (q * 255 + a / 2) / a));
+        }
+        p[3] = static_cast<uint8_t>(a);
     }
     return out;
 }
@@ -271,8 +275,7 @@ platform::Bitmap contactSheet(const std::vector<Picture>& PICTURES, int COLUMNS,
         }
         y += rowH[r] + label + gap;
     }
-    platform::Bitmap out = sheet.toBitmap();
-    return platform::Bitmap::fromPixels(out.width(), out.height(), out.data(), false);
+    return platform::Bitmap::fromPixels(sheet.width(), sheet.height(), sheet.toPixels(), false);
 }
 
 } // namespace art

@@ -56,32 +56,40 @@ void Canvas::release() {
     _surface = nullptr;
 }
 
-platform::Bitmap Canvas::toBitmap() const {
-    platform::Bitmap out(_width, _height, true, 0);
+std::vector<uint8_t> Canvas::toPixels() const {
+    std::vector<uint8_t> out(static_cast<size_t>(_width) * _height * 4, 0);
     if (!_surface) return out;
     cairo_surface_flush(_surface);
     const unsigned char* data = cairo_image_surface_get_data(_surface);
     const int stride = cairo_image_surface_get_stride(_surface);
-    uint8_t* dst = out.pixels();
+    // Division by alpha, once per alpha value rather than per channel.
+    uint32_t scale[256];
+    for (unsigned a = 1; a < 256; ++a)
+        scale[a] = (255u * 65536u + a / 2) / a;
+    uint8_t* dst = out.data();
     for (int y = 0; y < _height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
         for (int x = 0; x < _width; ++x, dst += 4) {
             const uint32_t p = row[x];
             const unsigned a = p >> 24;
-            if (a == 0) {
-                dst[0] = dst[1] = dst[2] = dst[3] = 0;
+            if (a == 0) continue;
+            if (a == 255) {
+                dst[0] = static_cast<uint8_t>(p >> 16), dst[1] = static_cast<uint8_t>(p >> 8);
+                dst[2] = static_cast<uint8_t>(p), dst[3] = 255;
                 continue;
             }
-            auto straight = [a](unsigned C) {
-                return static_cast<uint8_t>(std::min(255u, (C * 255 + a / 2) / a));
-            };
-            dst[0] = straight(p >> 16 & 0xFF);
-            dst[1] = straight(p >> 8 & 0xFF);
-            dst[2] = straight(p & 0xFF);
+            const uint32_t k = scale[a];
+            dst[0] = static_cast<uint8_t>(std::min(255u, ((p >> 16 & 0xFF) * k + 32768) >> 16));
+            dst[1] = static_cast<uint8_t>(std::min(255u, ((p >> 8 & 0xFF) * k + 32768) >> 16));
+            dst[2] = static_cast<uint8_t>(std::min(255u, ((p & 0xFF) * k + 32768) >> 16));
             dst[3] = static_cast<uint8_t>(a);
         }
     }
     return out;
+}
+
+platform::Bitmap Canvas::toBitmap() const {
+    return platform::Bitmap::fromPixels(_width, _height, toPixels(), true);
 }
 
 uint32_t Canvas::pixel(int X, int Y) const {
@@ -101,20 +109,39 @@ namespace {
 // One box pass of half-width R along rows (STEP 1) or columns, in place over a float plane.
 void boxPass(std::vector<float>& PLANE, int W, int H, int R, bool ALONG_ROWS) {
     const int n = ALONG_ROWS ? W : H, lines = ALONG_ROWS ? H : W;
-    std::vector<float> line(n), sum(n + 1);
+    const int step = ALONG_ROWS ? 1 : W;
+    std::vector<float> lineBuffer(n), sumBuffer(n + 1);
+    float* line = lineBuffer.data();
+    float* sum = sumBuffer.data();
     const float inv = 1.0f / static_cast<float>(2 * R + 1);
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int I) -> float& { return ALONG_ROWS ? PLANE[l * W + I] : PLANE[I * W + l]; };
+        float* first = PLANE.data() + (ALONG_ROWS ? static_cast<size_t>(l) * W : l);
         sum[0] = 0;
         for (int i = 0; i < n; ++i)
-            sum[i + 1] = sum[i] + at(i);
+            sum[i + 1] = sum[i] + first[static_cast<size_t>(i) * step];
         for (int i = 0; i < n; ++i) {
             const int a = std::max(0, i - R), b = std::min(n, i + R + 1);
             line[i] = (sum[b] - sum[a]) * inv;
         }
         for (int i = 0; i < n; ++i)
-            at(i) = line[i];
+            first[static_cast<size_t>(i) * step] = line[i];
     }
+}
+
+// Blurs one 8-bit plane (an A8 surface's data) over the given box.
+void blurPlane(unsigned char* DATA, int STRIDE, int X0, int Y0, int W, int H, int R) {
+    std::vector<float> plane(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            plane[static_cast<size_t>(y) * W + x] = DATA[(y + Y0) * STRIDE + x + X0];
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(plane, W, H, R, true);
+        boxPass(plane, W, H, R, false);
+    }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            DATA[(y + Y0) * STRIDE + x + X0] = static_cast<unsigned char>(
+                std::clamp(std::lround(plane[static_cast<size_t>(y) * W + x]), 0L, 255L));
 }
 
 } // namespace
@@ -235,29 +262,34 @@ void fillRadial(cairo_t* CR, double CX, double CY, double RADIUS, uint32_t INNER
 
 void softShadow(Canvas& TARGET, const std::function<void(cairo_t*)>& PATH, double DX, double DY, double BLUR,
                 uint32_t COLOR) {
-    Canvas scratch(TARGET.width(), TARGET.height());
-    cairo_t* s = scratch.cr();
-    cairo_save(s);
+    // One colour throughout: only the coverage needs blurring, then it masks the colour onto the target.
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, TARGET.width(), TARGET.height());
+    cairo_t* s = cairo_create(mask);
     cairo_translate(s, DX, DY);
     PATH(s);
-    cairo_restore(s);
-    setColor(s, COLOR);
+    cairo_identity_matrix(s);
     double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
     cairo_fill_extents(s, &ex0, &ey0, &ex1, &ey1);
+    cairo_set_source_rgba(s, 0, 0, 0, 1);
     cairo_fill(s);
-    const platform::PixelRect region{
-        static_cast<int>(std::floor(ex0)) - 1, static_cast<int>(std::floor(ey0)) - 1,
-        static_cast<int>(std::ceil(ex1 - ex0)) + 3, static_cast<int>(std::ceil(ey1 - ey0)) + 3};
-    scratch.blur(BLUR, region);
+    cairo_destroy(s);
+    cairo_surface_flush(mask);
+    const int r = std::max(1, static_cast<int>(std::lround(BLUR / 1.7)));
+    const int x0 = std::max(0, static_cast<int>(std::floor(ex0)) - 1 - 3 * r);
+    const int y0 = std::max(0, static_cast<int>(std::floor(ey0)) - 1 - 3 * r);
+    const int x1 = std::min(TARGET.width(), static_cast<int>(std::ceil(ex1)) + 2 + 3 * r);
+    const int y1 = std::min(TARGET.height(), static_cast<int>(std::ceil(ey1)) + 2 + 3 * r);
+    if (BLUR > 0 && x1 > x0 && y1 > y0)
+        blurPlane(cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask), x0, y0, x1 - x0,
+                  y1 - y0, r);
+    cairo_surface_mark_dirty(mask);
     cairo_t* t = TARGET.cr();
     cairo_save(t);
     cairo_identity_matrix(t);
-    cairo_set_source_surface(t, scratch.surface(), 0, 0);
-    const int spread = static_cast<int>(std::ceil(BLUR * 2)) + 2;
-    cairo_rectangle(t, region.x - spread, region.y - spread, region.width + 2 * spread,
-                    region.height + 2 * spread);
-    cairo_fill(t);
+    setColor(t, COLOR);
+    cairo_mask_surface(t, mask, 0, 0);
     cairo_restore(t);
+    cairo_surface_destroy(mask);
 }
 
 } // namespace art

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace art {
 
@@ -36,6 +37,8 @@ public:
 
     // Straight-alpha RGBA (the game's bitmap), un-premultiplied from cairo's native premultiplied words.
     platform::Bitmap toBitmap() const;
+    // The same straight-alpha RGBA bytes, rows from the top (for an opaque bitmap, say).
+    std::vector<uint8_t> toPixels() const;
     // One pixel as straight-alpha 0xAARRGGBB; 0 outside the canvas.
     uint32_t pixel(int X, int Y) const;
     // Three box-blur passes (close to a gaussian of about RADIUS) over every channel, edges clamped to

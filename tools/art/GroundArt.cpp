@@ -245,8 +245,7 @@ const std::map<int, Theme>& themes() {
 }
 
 platform::Bitmap opaque(const Canvas& CANVAS) {
-    platform::Bitmap b = CANVAS.toBitmap();
-    return platform::Bitmap::fromPixels(b.width(), b.height(), b.data(), false);
+    return platform::Bitmap::fromPixels(CANVAS.width(), CANVAS.height(), CANVAS.toPixels(), false);
 }
 
 } // namespace

@@ -51,7 +51,9 @@ TEST(RoadArt, EveryPictureAtEveryScaleWithItsLibraryFrame) {
             EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must;
         EXPECT_EQ(std::count(names.begin(), names.end(), "speed1"), road == 1 ? 1 : 0);
         for (const auto& scale : art::SCALES) {
-            if (scale.factor > 1) continue; // 2x is the same drawing, checked by the build's atlas step
+            // The same drawing at every scale: the smallest shows the scaling; the shipped atlases are read
+            // back at every scale below.
+            if (scale.factor >= 1) continue;
             for (const auto& name : names) {
                 const art::Picture p = art.draw(name, road, scale.factor);
                 const auto& entry = library().at(name);
