@@ -747,6 +747,8 @@ void paintThumbnail(cairo_t* CR, const PackTheme& T, const std::string& NAME, co
             const double px = 12 + (gx + 0.5 * (gy % 2)) * 20 + hash01(gx, gy) * 6,
                          py = 22 + gy * 18 + hash01(gy, gx + 9) * 5;
             if (px > W - 10 || py > H - 6) continue;
+            // The grid writes the track's number over the upper left of the thumbnail.
+            if (px < 46 && py > 30 && py - 20 < 74) continue;
             if (hasSpot && px > spot.left - 8 && px < spot.right + 8 && py > spot.top - 2 &&
                 py - 16 < spot.bottom + 4)
                 continue;
