@@ -579,11 +579,11 @@ void snowTracks(IsoBrush& B, int, int) {
         cairo_translate(cr, p.x, p.y);
         cairo_rotate(cr, 0.46);
         cairo_scale(cr, 1, 0.55);
-        circle(cr, 0, 0, 4.6);
+        circle(cr, 0, 0, 5.4);
         cairo_restore(cr);
-        B.setColor(hex(0xaec4de), 0.95);
+        B.setColor(hex(0x9bb6d6), 0.95);
         cairo_fill_preserve(cr);
-        B.setColor(hex(0x8aa6c8), 0.9);
+        B.setColor(hex(0x7391bb), 0.9);
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
     }
