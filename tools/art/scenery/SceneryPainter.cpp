@@ -1200,10 +1200,10 @@ void beachLighthouse(IsoBrush& B, int FRAME, int FRAMES) {
 }
 
 // ---------------------------------------------------------------------------------------------- pack 5
-const Rgb ASH = hex(0x5c5256), BASALT = hex(0x3b3842), LAVA = hex(0xff6a1f), LAVA_HOT = hex(0xffd23f);
+const Rgb ASH = hex(0x5c5256), BASALT = hex(0x55505e), LAVA = hex(0xff6a1f), LAVA_HOT = hex(0xffd23f);
 
 void volcanoAsh(IsoBrush& B, int, int) {
-    patch(B, 0, 0, 40, 101, hex(0x6e6468), 0.95, 0.22, 0);
+    patch(B, 0, 0, 40, 101, hex(0x6e6468), 0.7, 0.22, 0);
     Scatter s(10);
     for (int i = 0; i < 26; ++i) {
         const double a = s.range(0, 2 * PI), d = s.range(0, 34);
@@ -1263,7 +1263,7 @@ void volcanoRocks(IsoBrush& B, int, int) {
             const double a = 2 * PI * k / 6 + s.range(-0.25, 0.25);
             rock.push_back({p.x + std::cos(a) * r, p.y + std::sin(a) * r * 0.62 - r * 0.3});
         }
-        fillPoly(B, rock, i % 3 ? BASALT : hex(0x4a4550), 1.2);
+        fillPoly(B, rock, i % 3 ? BASALT : hex(0x6a6474), 1.2);
         B.line({p.x - r * 0.5, p.y - r * 0.6}, {p.x + r * 0.1, p.y - r * 0.8}, hex(0x7b7586), 1.0, 0.8);
     }
 }
@@ -1310,7 +1310,8 @@ void volcanoBoulder(IsoBrush& B, int, int) {
 
 void volcanoDeadTree(IsoBrush& B, int, int) {
     B.shadow(6, 6, 24, 10);
-    const Rgb coal = hex(0x2d2428);
+    // Lighter than the dark ground it stands on, with a near-black rim.
+    const Rgb coal = hex(0x54464a);
     const Pt b = B.p(0, 0);
     auto branch = [&](std::vector<Pt> PTS, double W0, double W1) {
         taper(B, PTS, W0 + 2.2, W1 + 2.2, hex(0x120e10));
