@@ -201,7 +201,8 @@ platform::Bitmap quantise16(const platform::Bitmap& BITMAP) {
             t[v] = static_cast<uint8_t>((((v * MAX + 127) / 255) * 255 + MAX / 2) / MAX);
         return t;
     };
-    static const std::array<uint8_t, 256> q4 = table(15), q5 = table(31), q6 = table(63);
+    static const std::array<uint8_t, 256> t4 = table(15), t5 = table(31), t6 = table(63);
+    const uint8_t *q4 = t4.data(), *q5 = t5.data(), *q6 = t6.data();
     const bool alpha = out.transparent();
     uint8_t* p = out.pixels();
     const size_t n = static_cast<size_t>(out.width()) * out.height();

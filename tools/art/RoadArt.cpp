@@ -251,24 +251,41 @@ private:
 
     // A path along edge V between heights Z_TOP and Z_BOTTOM (relative to the surface there when
     // FOLLOW is set, else absolute).
+    // Only where the edge faces the viewer (its outward side towards +x+y): a wall on the far side would
+    // hang out under the piece's ends, over the neighbour.
     void edgeStrip(double V, double Z_TOP, double Z_BOTTOM, bool FOLLOW) {
         const int n = std::max(2, _n);
-        for (int i = 0; i <= n; ++i) {
-            const double s = _s0 + (_s1 - _s0) * i / n;
+        auto sAt = [&](int I) { return _s0 + (_s1 - _s0) * I / n; };
+        auto facing = [&](double S) {
+            const double v = across(S, V), inward = V < 0 ? -1 : 1;
+            const P3 edge = at(S, v), inside = at(S, v + inward);
+            return (edge.x - inside.x) + (edge.y - inside.y) > 0;
+        };
+        auto point = [&](int I, double Z) {
+            const double s = sAt(I);
             P3 p = at(s, across(s, V));
-            p.z = FOLLOW ? p.z + Z_TOP : Z_TOP;
-            to(p, i == 0);
+            p.z = FOLLOW ? p.z + Z : Z;
+            return p;
+        };
+        int i = 0;
+        while (i < n) {
+            if (!facing((sAt(i) + sAt(i + 1)) / 2)) {
+                ++i;
+                continue;
+            }
+            int k = i;
+            while (k < n && facing((sAt(k) + sAt(k + 1)) / 2))
+                ++k;
+            for (int m = i; m <= k; ++m)
+                to(point(m, Z_TOP), m == i);
+            for (int m = k; m >= i; --m)
+                to(point(m, Z_BOTTOM));
+            cairo_close_path(_cr);
+            i = k;
         }
-        for (int i = n; i >= 0; --i) {
-            const double s = _s0 + (_s1 - _s0) * i / n;
-            P3 p = at(s, across(s, V));
-            p.z = FOLLOW ? p.z + Z_BOTTOM : Z_BOTTOM;
-            to(p);
-        }
-        cairo_close_path(_cr);
     }
 
-    // A soft contact shadow along the foot of both side walls (the far one ends up under the surface).
+    // A soft contact shadow along the foot of the side walls.
     void shadow() {
         cairo_t* own = _cr;
         softShadow(
@@ -402,13 +419,11 @@ private:
     }
 
     void localRect(double X0, double X1, double Y0, double Y1, uint32_t COLOR) {
-        const double L = _p.length();
         to(_p.plane({X0, Y0, 0}), true);
         to(_p.plane({X1, Y0, 0}));
         to(_p.plane({X1, Y1, 0}));
         to(_p.plane({X0, Y1, 0}));
         cairo_close_path(_cr);
-        (void)L;
         setColor(_cr, COLOR);
         cairo_fill(_cr);
     }

@@ -166,8 +166,10 @@ TEST(RoadArt, PreviewsAfterTheSixteenBitUpload) {
         const platform::Bitmap road = roadSet(1).compose(layout, ox, oy).toBitmap();
         // On a grass-coloured ground, as a race shows it, cut to the road.
         const platform::PixelRect box = art::opaqueBounds(road);
+        platform::Bitmap cut(box.width, box.height, true, 0);
+        cut.copyPixels(road, box, 0, 0);
         platform::Bitmap ground(box.width + 40, box.height + 40, false, 0xFF6FA14E);
-        ground.draw(art::quantise16(road), platform::AffineMatrix::translation(20 - box.x, 20 - box.y));
+        ground.draw(art::quantise16(cut), platform::AffineMatrix::translation(20, 20));
         writePreview(std::string(track) + "_road1.png", ground);
     }
 }
