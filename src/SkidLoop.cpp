@@ -438,16 +438,11 @@ void SkidLoop::checkStall() {
     } else if (!engine) {
         why = "there is no engine";
     } else if (_stage == Stage::POLL_INITED) {
-        std::error_code error;
-        const bool backTile = std::filesystem::exists(
-            _platform.folders().application / (Engine::ASSETS_ROOT + "gui/backTile.png"), error);
+        // A missing background tile holds nothing up: the engine goes on without it.
         if (!_surface)
             why = "there is no GPU surface";
         else if (!engine->stageGPU)
             why = "no GPU context has been created";
-        else if (!backTile)
-            why = Engine::ASSETS_ROOT + "gui/backTile.png is missing from the application folder, so the "
-                                        "background atlas never finishes loading";
         else if (engine->model && !engine->model->inited())
             why = "the game model has not finished loading";
         else
@@ -486,7 +481,11 @@ void SkidLoop::onDeactivate() {
 }
 
 void SkidLoop::onUncaughtError(const std::string& TEXT) {
-    if (!engine || !engine->model || !engine->model->inited() || !engine->model->slLibrary) return;
+    if (!engine || !engine->model || !engine->model->inited() || !engine->model->slLibrary) {
+        // Too early for the report and the alert, but the error is not lost: the runtime's own line.
+        debug("Runtime: uncaught error in " + TEXT);
+        return;
+    }
     // Our errors carry a text only: it stands for the value, and there is no numeric id or stack to take.
     debug("error text: " + TEXT + "\nerror id: 0\ntrace: " + TEXT);
     const std::string stack = TEXT;

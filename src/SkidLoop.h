@@ -32,7 +32,7 @@ public:
     // from it.
     static std::string fontLatin;
     // The platform configuration document built into this build (content/config/, chosen by the build
-    // setting SKIDLOOP_CONFIG).
+    // setting SKIDLOOP_PLATFORM_CONFIG).
     static const char* const ConfigClass;
 
     // One asset folder per asset scale.

@@ -468,6 +468,10 @@ TEST_F(SkidLoopStartTest, DevicesGoFullScreenAndSkipTheDeveloperKeys) {
 
 TEST_F(SkidLoopStartTest, UncaughtErrorsAreReportedOnlyWithTracesOn) {
     make("win", true);
+    // Before the model is ready there is no report nor alert, but the error still reaches the log.
+    runtime->reportUncaughtError("early");
+    EXPECT_TRUE(logged("uncaught error in early"));
+    EXPECT_FALSE(logged("UNCAUGHT ERROR"));
     std::uint64_t initAt = 0, pollAt = 0;
     startToHandOver(initAt, pollAt);
     runtime->reportUncaughtError("boom");
