@@ -41,11 +41,13 @@ void GPUSpriteButton::tweenScale(double SCALE) {
         return;
     }
     using namespace platform::tween;
-    // A new tween overwrites the running one, so a release governs the scale from its first frame.
-    host->tweens().to(
+    // Only the running press or release gives way, so a release governs the scale from its first frame;
+    // a screen's own tween of the button (sliding it in, fading it) goes on.
+    if (host->tweens().isActive(_scaleTween)) host->tweens().kill(_scaleTween);
+    _scaleTween = host->tweens().to(
         this, TWEEN_FRAMES,
         {{TweenProperty{[this] { return scale(); }, [this](double VALUE) { scale(VALUE); }}, SCALE}},
-        {.useFrames = true, .ease = &Ease::backOut});
+        {.useFrames = true, .ease = &Ease::backOut, .overwrite = false});
 }
 
 void GPUSpriteButton::onPress() {

@@ -3,6 +3,7 @@
 // when released, and on a click runs the screen's action and then plays its click sound. Never pooled: make
 // it with GPUSprite::make<GPUSpriteButton>(texture, action) and let its layer destroy it.
 #include "core/GPUSprite.h"
+#include "platform/tween/TweenHandle.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,4 +34,6 @@ private:
     void onRelease();
     void onClick();
     void tweenScale(double SCALE);
+
+    platform::tween::TweenHandle _scaleTween;
 };

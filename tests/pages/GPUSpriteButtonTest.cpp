@@ -115,6 +115,23 @@ TEST_F(GPUSpriteButtonTest, AReleaseDuringThePressTakesOverAndEndsAtExactlyOne) 
     EXPECT_EQ(b->scale(), 1);
 }
 
+TEST_F(GPUSpriteButtonTest, APressLeavesTheScreensOwnTweenOfTheButtonRunning) {
+    GPUSpriteButton* b = button();
+    using namespace platform::tween;
+    // A screen sliding its button in, tweened on the button itself.
+    host->tweens().to(b, 24,
+                      {{TweenProperty{[b] { return b->x(); }, [b](double VALUE) { b->x(VALUE); }}, 104}},
+                      {.useFrames = true});
+    frames(2);
+    stage->onTouch("mouseDown", 100, 100);
+    frames(12);
+    EXPECT_EQ(b->scale(), 0.9);
+    stage->onTouch("mouseUp", 100, 100);
+    frames(12);
+    EXPECT_EQ(b->scale(), 1);
+    EXPECT_EQ(b->x(), 104) << "the slide ran to its end";
+}
+
 TEST_F(GPUSpriteButtonTest, SlidingOffSpringsBackWithoutAClickOrASound) {
     int actions = 0;
     GPUSpriteButton* b = button([&](GPUSpriteButton*) { ++actions; });
