@@ -74,6 +74,32 @@ TEST(DistanceFieldFont, GeneratedDescriptorsAreTheCompiledOnes) {
     EXPECT_EQ(embeddedFontDescriptor("none"), "");
 }
 
+// Overlapping contours (a cedilla drawn over its C) once left holes in the field where they meet.
+TEST(DistanceFieldFont, EveryFieldAgreesWithItsGlyphsCoverage) {
+    const fonts::DistanceFieldFont& font = generated();
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, embeddedFontFile().c_str(), 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font.size));
+    std::u16string checked;
+    for (const fonts::DistanceFieldGlyph& g : font.glyphs) {
+        if (g.width == 0) continue;
+        std::vector<std::uint8_t> field(static_cast<std::size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y)
+            std::copy_n(font.alpha.begin() + static_cast<std::ptrdiff_t>(g.y + y) * font.width + g.x, g.width,
+                        field.begin() + static_cast<std::ptrdiff_t>(y) * g.width);
+        EXPECT_TRUE(fonts::fieldMatchesCoverage(face, FT_Get_Char_Index(face, g.id), field, g.width, g.height,
+                                                g.xoffset, font.base - g.yoffset))
+            << "U+" << std::hex << static_cast<int>(g.id);
+        checked += g.id;
+    }
+    for (char16_t c : std::u16string(u"\u00C7\u00E7\u00D8\u00E5"))
+        EXPECT_NE(checked.find(c), std::u16string::npos) << static_cast<int>(c);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
 struct Scene {
     GLTestWindow window{1024, 900};
     std::unique_ptr<GPUStage> stage;
@@ -211,7 +237,8 @@ TEST(DistanceFieldFont, EdgesLieOnTheOutlinesAndReadInPictures) {
     EXPECT_TRUE(Png::writeFile(SKIDLOOP_BINARY_DIR "/test-output/distance-field-font.png", picture));
     // The small sizes, 32-bit above 16-bit, enlarged three times for a close look.
     Bitmap zoom(1020, 900, false, 0xFFFFFFFF);
-    zoom.draw(picture, AffineMatrix::translation(-10, -85).scale(3, 3), std::nullopt, PixelRect{0, 0, 1020, 450});
+    zoom.draw(picture, AffineMatrix::translation(-10, -85).scale(3, 3), std::nullopt,
+              PixelRect{0, 0, 1020, 450});
     zoom.draw(picture, AffineMatrix::translation(-10, -475).scale(3, 3).translate(0, 450), std::nullopt,
               PixelRect{0, 450, 1020, 450});
     EXPECT_TRUE(Png::writeFile(SKIDLOOP_BINARY_DIR "/test-output/distance-field-font-zoom.png", zoom));

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 
@@ -57,6 +59,28 @@ void attribute(std::string& OUT, const char* NAME, double VALUE) {
 
 } // namespace
 
+bool fieldMatchesCoverage(FT_Face FACE, unsigned GLYPH_INDEX, const std::vector<std::uint8_t>& FIELD,
+                          int WIDTH, int HEIGHT, int LEFT, int TOP) {
+    if (FT_Load_Glyph(FACE, GLYPH_INDEX, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        FT_Render_Glyph(FACE->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return true;
+    const FT_Bitmap& cover = FACE->glyph->bitmap;
+    const int dx = LEFT - FACE->glyph->bitmap_left, dy = FACE->glyph->bitmap_top - TOP;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            const int cx = x + dx, cy = y + dy;
+            const int c =
+                cx >= 0 && cy >= 0 && cx < static_cast<int>(cover.width) && cy < static_cast<int>(cover.rows)
+                    ? cover.buffer[static_cast<std::ptrdiff_t>(cy) * cover.pitch + cx]
+                    : 0;
+            const int f = FIELD[static_cast<std::size_t>(y) * WIDTH + x];
+            // The centre of a pixel wholly inside or outside is at least half a pixel (8 steps of the
+            // field at the usual spread) from the outline, so this leaves room for rounding.
+            if ((c == 255 && f < 128) || (c == 0 && f > 128)) return false;
+        }
+    return true;
+}
+
 std::string DistanceFieldFont::descriptor() const {
     std::string out = "<font>\n  <info";
     attribute(out, "face", face);
@@ -98,7 +122,8 @@ bool buildDistanceFieldFont(const std::string& FONT_FILE, const std::u16string& 
     }
     std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(rawLibrary);
     FT_Int spread = SETTINGS.spread;
-    if (FT_Property_Set(rawLibrary, "sdf", "spread", &spread) != 0) {
+    if (FT_Property_Set(rawLibrary, "sdf", "spread", &spread) != 0 ||
+        FT_Property_Set(rawLibrary, "bsdf", "spread", &spread) != 0) {
         ERROR = "FreeType has no distance-field renderer with a spread of " + std::to_string(SETTINGS.spread);
         return false;
     }
@@ -144,15 +169,30 @@ bool buildDistanceFieldFont(const std::string& FONT_FILE, const std::u16string& 
                 ERROR = "the distance-field renderer fails on character " + std::to_string(c);
                 return false;
             }
-            const FT_Bitmap& bm = slot->bitmap;
-            glyph.width = static_cast<int>(bm.width);
-            glyph.height = static_cast<int>(bm.rows);
-            glyph.xoffset = slot->bitmap_left;
-            glyph.yoffset = OUT.base - slot->bitmap_top;
-            pixels.resize(static_cast<std::size_t>(glyph.width) * glyph.height);
-            for (int y = 0; y < glyph.height; ++y)
-                std::copy_n(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, glyph.width,
-                            pixels.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+            const auto take = [&] {
+                const FT_Bitmap& bm = slot->bitmap;
+                glyph.width = static_cast<int>(bm.width);
+                glyph.height = static_cast<int>(bm.rows);
+                glyph.xoffset = slot->bitmap_left;
+                glyph.yoffset = OUT.base - slot->bitmap_top;
+                pixels.assign(static_cast<std::size_t>(glyph.width) * glyph.height, 0);
+                for (int y = 0; y < glyph.height; ++y)
+                    std::copy_n(bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, glyph.width,
+                                pixels.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+            };
+            take();
+            if (!fieldMatchesCoverage(rawFace, index, pixels, glyph.width, glyph.height, glyph.xoffset,
+                                      OUT.base - glyph.yoffset)) {
+                // The outline renderer gets the inside wrong where contours overlap (a cedilla over its C):
+                // such a glyph takes the field of its rasterised coverage instead.
+                if (FT_Load_Glyph(rawFace, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+                    FT_Render_Glyph(slot, FT_RENDER_MODE_SDF) != 0) {
+                    ERROR = "the distance-field renderer fails on character " + std::to_string(c);
+                    return false;
+                }
+                take();
+            }
         }
         OUT.glyphs.push_back(glyph);
         bitmaps.push_back(std::move(pixels));

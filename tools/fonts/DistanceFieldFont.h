@@ -4,6 +4,9 @@
 // standard library, because the build runs it (tools/fonts/embed-main.cpp) to compile the descriptors into
 // the game's library before that library exists; the content step draws the images with the same code from
 // the same inputs, and checks that its descriptors equal the compiled ones.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +52,12 @@ struct DistanceFieldFont {
     // line starts at the ascender, so a single line centres on its box.
     std::string descriptor() const;
 };
+
+// Whether a glyph's distance field (WIDTH x HEIGHT, edge at 128, inside above, its top left at LEFT, TOP
+// from the pen and baseline, y up) has the glyph's fully covered pixels inside and its empty ones outside,
+// compared with FreeType's coverage of the same unhinted glyph at the face's size. Reloads the glyph slot.
+bool fieldMatchesCoverage(FT_Face FACE, unsigned GLYPH_INDEX, const std::vector<std::uint8_t>& FIELD,
+                          int WIDTH, int HEIGHT, int LEFT, int TOP);
 
 // False with ERROR when the face does not load or the glyphs do not fit an image of 8192 rows.
 bool buildDistanceFieldFont(const std::string& FONT_FILE, const std::u16string& CHARS,
