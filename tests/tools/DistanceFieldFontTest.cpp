@@ -101,7 +101,7 @@ TEST(DistanceFieldFont, EveryFieldAgreesWithItsGlyphsCoverage) {
 }
 
 struct Scene {
-    GLTestWindow window{1024, 900};
+    GLTestWindow window{1024, 960};
     std::unique_ptr<GPUStage> stage;
     std::unique_ptr<GPUManager> manager;
     std::shared_ptr<GPUAtlas> full, packed, solid;
@@ -114,7 +114,7 @@ struct Scene {
         GPUText::SMOOTHING = 0.06;
         GPUText::OUTLINE = 0.08;
         GPUText::OUTLINE_ALPHA = 0.12;
-        stage = std::make_unique<GPUStage>(nullptr, nullptr, Utils::Rect{0, 0, 1024, 900}, 1);
+        stage = std::make_unique<GPUStage>(nullptr, nullptr, Utils::Rect{0, 0, 1024, 960}, 1);
         stage->gpuContext = window.context();
         stage->recreateContext();
         manager = std::make_unique<GPUManager>(*stage);
@@ -130,7 +130,7 @@ struct Scene {
         auto back = std::make_shared<GPULayer>(solid, GPUManager::PROG_DEFAULT);
         back->isUI = true;
         GPUSprite* panel = back->addChild(GPUSprite::getInstance(solid->getTexture()));
-        panel->setSize(0, 470, 1024, 430);
+        panel->setSize(0, 470, 1024, 490);
         add(back);
         for (auto& atlas : {full, packed}) {
             auto layer = std::make_shared<GPULayer>(atlas, GPUManager::PROG_FONT_DF);
@@ -219,7 +219,7 @@ TEST(DistanceFieldFont, EdgesLieOnTheOutlinesAndReadInPictures) {
         y += s * 2.8;
     }
     scene.text(false, u"lap 2/3  +0:01.250", 52, GPUText::GREEN, 20, y);
-    GPUText* accents = scene.text(true, u"ÀÉÎõüß çñ ёжщ", 52, GPUText::RED, 540, y);
+    GPUText* accents = scene.text(true, u"ÀÉÎõüß çñ ёжщ", 52, GPUText::RED, 20, y + 72);
     ASSERT_GT(accents->sprites.size(), 8u);
     y = 480;
     for (double s : {18.0, 26.0, 36.0}) {
@@ -228,7 +228,14 @@ TEST(DistanceFieldFont, EdgesLieOnTheOutlinesAndReadInPictures) {
         y += s * 2.8;
     }
     scene.text(false, u"Skid Loop", 104, GPUText::WHITE, 20, y);
-    scene.text(true, u"1:23.4", 104, GPUText::WHITE, 560, y);
+    scene.text(true, u"1:23.4", 104, GPUText::WHITE, 650, y);
+    // SIZE_13 and SIZE_20 at 0.5x (with the 1x edge softness), 32-bit above 16-bit.
+    y += 124;
+    for (double s : {9.0, 13.0}) {
+        scene.text(false, pangram, s, GPUText::WHITE, 20, y);
+        scene.text(true, pangram, s, GPUText::WHITE, 20, y + s * 1.4);
+        y += s * 3;
+    }
 
     scene.stage->draw();
     RgbaImage image = scene.window.context()->readBackBuffer();
