@@ -629,7 +629,13 @@ TEST_F(EngineTest, FrameRateBoxStaysOnTopWhileSwitchedOn) {
     EXPECT_EQ(uploads(), before + 1);
     // After a context loss it is rebuilt on the new context, still on top.
     surface->loseContext();
-    ASSERT_TRUE(runtime->runUntil([&] { return engine->page() && engine->page()->recreated; }, 600));
+    // The rebuild reads files on worker threads: wait on the clock, not on a count of frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(engine->page() && engine->page()->recreated) && std::chrono::steady_clock::now() < deadline) {
+        runtime->stepFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(engine->page() && engine->page()->recreated);
     runtime->stepFrame();
     ASSERT_FALSE(layers.empty());
     EXPECT_NE(layers.back(), box);
