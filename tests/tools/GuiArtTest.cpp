@@ -1,6 +1,10 @@
 #include "art/AtlasWriter.h"
+#include "backtile/BackTile.h"
+#include "core/GPUAtlas.h"
+#include "core/GPUFont.h"
 #include "gui/GuiAtlases.h"
 #include "gui/PackArt.h"
+#include "logic/Matrix.h"
 #include "platform/raster/Png.h"
 #include "utils/BitmapScale9.h"
 
@@ -9,7 +13,9 @@
 
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <set>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using art::Picture;
@@ -216,6 +222,11 @@ struct MockScreen {
         screen.draw(BitmapScale9::getBitmap(q, grid, W + 8, H + 8),
                     platform::AffineMatrix::translation(X - 4, Y - 4));
     }
+    // A picture drawn through a sprite's whole transform (frame coordinates to the screen).
+    void put(const platform::Bitmap& PICTURE, const Matrix& M) {
+        screen.draw(art::quantise16(PICTURE), platform::AffineMatrix(M.a, M.b, M.c, M.d, M.tx, M.ty),
+                    std::nullopt, std::nullopt, true);
+    }
 };
 
 } // namespace
@@ -228,7 +239,7 @@ TEST(GuiArt, WritesMockScreens) {
     {
         MockScreen m;
         m.pics = byName(a.selector);
-        const platform::Bitmap tile = art::gui::backTilePicture(1);
+        const platform::Bitmap tile = backtile::draw(1);
         for (int y = 0; y < 640; y += tile.height())
             for (int x = 0; x < 960; x += tile.width())
                 m.screen.draw(tile, platform::AffineMatrix::translation(x, y));
@@ -261,7 +272,7 @@ TEST(GuiArt, WritesMockScreens) {
     {
         MockScreen m;
         m.pics = byName(a.selector);
-        const platform::Bitmap tile = art::gui::backTilePicture(1);
+        const platform::Bitmap tile = backtile::draw(1);
         for (int y = 0; y < 640; y += tile.height())
             for (int x = 0; x < 960; x += tile.width())
                 m.screen.draw(tile, platform::AffineMatrix::translation(x, y));
@@ -339,6 +350,41 @@ TEST(GuiArt, WritesMockScreens) {
         m.put("btnShareFB", 180, 220);
         EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-start.png").string(), m.screen));
     }
+    // The main menu at rest, by its home positions: the backdrop, the round buttons, the shadows, the logo
+    // words along the slope, the blocks, and the play button lying on the ground above them (a plain
+    // stretched panel stands in for its "play" cut-out, which the game makes at run time).
+    {
+        MockScreen m;
+        m.pics = byName(a.main);
+        m.put(byName(a.back).at("back0")->bitmap, Matrix());
+        const double fw = 360, fh = 360;
+        const double px = std::round((960 - fw) / 2 - 80), py = std::round((640 - fh) / 2 + 45);
+        const double lx = px - 90, ly = py + 120, sx = px + 532, sy = py + 60;
+        m.put("btnGPlus", 960 - 20 - 80, 640 - 20 - 80);
+        m.put("shadow", sx - 100 - 10, sy - 50 + 20);
+        m.put("shadow", sx - 10, sy + 20);
+        m.put("shadow", px - 10, py + 20, 0, 0, 3.5, 3.5);
+        for (const auto& [name, x, y] :
+             {std::tuple{"logo0", lx - 86, ly - 40}, std::tuple{"logo1", lx, ly}}) {
+            Matrix t;
+            t.rotate(-0.4636476090008061);
+            t.translate(x, y);
+            m.put(m.pics.at(name)->bitmap, t);
+        }
+        m.put("btnSound2", sx, sy);
+        m.put("btnSettings", sx - 100, sy - 50);
+        const platform::Bitmap panel = art::quantise16(art::gui::panelSPicture(1));
+        const Utils::Rect grid{8, 8, static_cast<double>(panel.width() - 16),
+                               static_cast<double>(panel.height() - 16)};
+        Matrix play;
+        play.translate(-0.5 * fw, 0.5 * fh);
+        play.rotate(-std::numbers::pi / 4);
+        play.scale(1, 0.5);
+        play.scale(1.2, 1.2);
+        play.translate(px, py);
+        m.put(BitmapScale9::getBitmap(panel, grid, fw, fh), play);
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-main.png").string(), m.screen));
+    }
 }
 
 // What the build ships: each atlas's table beside its page under the name the pages read, a fully
@@ -383,5 +429,39 @@ TEST(GuiArt, ShippedAtlasesHaveATransparentFirstEntryAndEveryMenuName) {
         for (int id = 1; id <= 8; ++id)
             EXPECT_TRUE(fs::exists(assets / scale.folder / "packs" / (std::to_string(id) + "_unlock.png")))
                 << scale.folder << id;
+    }
+}
+
+// The race registers its clock fonts over the shipped gui atlas: every glyph the clock and the lap counter
+// swap in must lie on its own sheet and show ink, at each scale, by the descriptor of that scale.
+TEST(GuiArt, ShippedDigitSheetsMatchTheClockFontDescriptors) {
+    const fs::path assets = SKIDLOOP_ASSETS_DIR;
+    for (const auto& scale : art::gui::assetScales()) {
+        const fs::path folder = assets / scale.folder / "gui";
+        auto page = platform::Png::readFile((folder / "gui.png").string());
+        auto doc = std::make_shared<pugi::xml_document>();
+        ASSERT_TRUE(page && doc->load_file((folder / "gui_atlas.xml").c_str())) << folder;
+        GPUAtlas atlas("gui", doc, std::make_shared<platform::Bitmap>(*page));
+        atlas.load();
+        ASSERT_TRUE(atlas.loaded()) << folder;
+        for (const char* sheet : {"font_20_blue", "font_20_red", "font_20_white"}) {
+            const auto texture = atlas.getTexture(std::string(sheet));
+            ASSERT_TRUE(texture && texture != atlas.getTexture()) << scale.folder << sheet;
+            const Utils::Rect area = texture->rect;
+            GPUFont font(sheet, GPUFont::font20, texture, scale.scale);
+            for (char16_t c : std::u16string(u"0123456789:./")) {
+                const auto glyph = font.getChar(std::u16string(1, c));
+                ASSERT_TRUE(glyph && glyph->texture) << scale.folder << sheet << " '" << char(c) << "'";
+                const Utils::Rect r = glyph->texture->rect;
+                EXPECT_TRUE(r.width > 0 && r.x >= area.x && r.y >= area.y &&
+                            r.x + r.width <= area.x + area.width && r.y + r.height <= area.y + area.height)
+                    << scale.folder << sheet << " '" << char(c) << "' leaves its sheet";
+                bool ink = false;
+                for (int y = static_cast<int>(r.y); y < r.y + r.height && !ink; ++y)
+                    for (int x = static_cast<int>(r.x); x < r.x + r.width && !ink; ++x)
+                        ink = page->getPixel32(x, y) >> 24 > 0;
+                EXPECT_TRUE(ink) << scale.folder << sheet << " '" << char(c) << "' is blank";
+            }
+        }
     }
 }

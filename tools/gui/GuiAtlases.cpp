@@ -560,27 +560,6 @@ std::vector<Picture> selectorPictures(double S, const std::vector<PackInfo>& PAC
     return p;
 }
 
-platform::Bitmap backTilePicture(double S) {
-    return paint(128, 128, S, [](cairo_t* cr) {
-        rgb(cr, WATER);
-        cairo_paint(cr);
-        // Waves placed so the tile repeats without a seam.
-        rgb(cr, 0xFFFFFF, 0.3);
-        cairo_set_line_width(cr, 3);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        const double marks[][2] = {{24, 28}, {88, 52}, {40, 96}, {104, 116}};
-        for (const auto& m : marks)
-            for (int dx = -128; dx <= 128; dx += 128)
-                for (int dy = -128; dy <= 128; dy += 128) {
-                    const double x = m[0] + dx, y = m[1] + dy;
-                    cairo_move_to(cr, x - 14, y);
-                    cairo_curve_to(cr, x - 7, y - 5, x, y - 5, x, y);
-                    cairo_curve_to(cr, x + 7, y - 5, x + 14, y - 5, x + 14, y);
-                    cairo_stroke(cr);
-                }
-    });
-}
-
 platform::Bitmap unlockPicture(int PACK_ID, double S) {
     return paint(456, 256, S, [PACK_ID](cairo_t* cr) {
         paintPackScene(cr, PACK_ID, 456, 256);

@@ -1,6 +1,6 @@
 #pragma once
 // The interface atlases of the race screen and the menus ("gui", "back", "main", "selector"), the panel
-// picture for text cut-outs, the menus' tiled background and the pack unlock posters, at one asset scale.
+// picture for text cut-outs and the pack unlock posters, at one asset scale.
 #include "art/AtlasWriter.h"
 
 #include <filesystem>
@@ -46,7 +46,6 @@ std::vector<Picture> selectorPictures(double SCALE, const std::vector<PackInfo>&
 void packPictureSize(const PackInfo& PACK, double& W, double& H);
 
 platform::Bitmap panelSPicture(double SCALE);
-platform::Bitmap backTilePicture(double SCALE);
 // 456 × 256 design pixels: the poster with 10 px around the 436 × 236 panel the overlay places.
 platform::Bitmap unlockPicture(int PACK_ID, double SCALE);
 
