@@ -350,6 +350,36 @@ TEST(GuiArt, WritesMockScreens) {
         m.put("btnShareFB", 180, 220);
         EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-start.png").string(), m.screen));
     }
+    // Every thumbnail as its tile shows it: the icon of the car its first track races, placed and mirrored
+    // by the grid's table, and the plate below.
+    {
+        pugi::xml_document data;
+        ASSERT_TRUE(data.load_file((CONTENT / "data.xml").c_str()));
+        std::map<std::string, std::string> carOf;
+        for (pugi::xml_node pack : data.document_element().child("packs").children("pack"))
+            for (pugi::xml_node track : pack.child("tracks").children("track"))
+                carOf.emplace(track.attribute("selectorTexture").as_string(),
+                              track.attribute("carId").as_string());
+        std::vector<Picture> tiles;
+        for (int p = 0; p <= 9; ++p)
+            for (int i = 0; i < 3; ++i) {
+                const std::string name = std::to_string(p) + "_" + std::to_string(i);
+                MockScreen m;
+                m.screen = platform::Bitmap(150, 176, false, 0xFF3DAEE3);
+                m.pics = byName(a.selector);
+                const double left = 8;
+                m.put(name, left, 0);
+                m.panel("panelDS", left, art::gui::THUMB_H, art::gui::THUMB_W, 48);
+                art::gui::IconSpot spot;
+                if (art::gui::carIconSpot(name, spot) && carOf.count(name))
+                    if (const platform::Bitmap* icon = m.get("car_" + carOf[name]))
+                        m.put(*icon, spot.mirrored ? Matrix(-1, 0, 0, 1, left + spot.right, spot.top)
+                                                   : Matrix(1, 0, 0, 1, left + spot.left, spot.top));
+                tiles.push_back({name, m.screen});
+            }
+        EXPECT_TRUE(platform::Png::writeFile((out / "gui-art-mock-thumbnails.png").string(),
+                                             art::contactSheet(tiles, 10, 2)));
+    }
     // The main menu at rest, by its home positions: the backdrop, the round buttons, the shadows, the logo
     // words along the slope, the blocks, and the play button lying on the ground above them (a plain
     // stretched panel stands in for its "play" cut-out, which the game makes at run time).

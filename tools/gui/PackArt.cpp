@@ -622,6 +622,7 @@ bool carIconSpot(const std::string& NAME, IconSpot& SPOT) {
     SPOT.right = sx > 0 ? x + 64 : x;
     SPOT.top = y;
     SPOT.bottom = y + 40;
+    SPOT.mirrored = sx < 0;
     return true;
 }
 

@@ -33,6 +33,7 @@ void paintProp(cairo_t* CR, const PackTheme& THEME, int VARIANT, double X, doubl
 // false for a thumbnail the grid gives no icon.
 struct IconSpot {
     double left = 0, top = 0, right = 0, bottom = 0;
+    bool mirrored = false; // the grid flips the icon about the table's x, so it extends to the left
 };
 bool carIconSpot(const std::string& THUMBNAIL, IconSpot& SPOT);
 
