@@ -7,18 +7,18 @@ namespace {
 constexpr int CELL_GAP = 2;
 
 std::vector<Font20Cell> makeCells() {
-    struct Spec {
+    struct Glyph {
         char16_t id;
         int width;
         int xadvance;
     };
     // Digits 18 wide at the pen with two pixels of room each side for the outline; ":" and "." narrow.
-    const Spec specs[] = {{u'0', 22, 18}, {u'1', 22, 18}, {u'2', 22, 18}, {u'3', 22, 18}, {u'4', 22, 18},
-                          {u'5', 22, 18}, {u'6', 22, 18}, {u'7', 22, 18}, {u'8', 22, 18}, {u'9', 22, 18},
-                          {u':', 12, 8},  {u'.', 12, 8},  {u'/', 14, 10}, {u'+', 20, 16}, {u'-', 14, 10}};
+    const Glyph glyphs[] = {{u'0', 22, 18}, {u'1', 22, 18}, {u'2', 22, 18}, {u'3', 22, 18}, {u'4', 22, 18},
+                            {u'5', 22, 18}, {u'6', 22, 18}, {u'7', 22, 18}, {u'8', 22, 18}, {u'9', 22, 18},
+                            {u':', 12, 8},  {u'.', 12, 8},  {u'/', 14, 10}, {u'+', 20, 16}, {u'-', 14, 10}};
     std::vector<Font20Cell> cells;
     int x = CELL_GAP;
-    for (const Spec& s : specs) {
+    for (const Glyph& s : glyphs) {
         cells.push_back(Font20Cell{s.id, x, s.width, -(s.width - s.xadvance) / 2, s.xadvance});
         x += s.width + CELL_GAP;
     }

@@ -334,8 +334,8 @@ platform::Bitmap Raster::picture(uint32_t SHOWN, bool LIT) const {
         }
         const double diffuse = std::max(0.0, dot(n, L));
         const double ambient = 0.42 + 0.1 * n.z;
-        const double spec = std::pow(std::max(0.0, dot(n, H)), surf.shininess) * surf.specular;
-        Rgb lit = surf.color * (ambient + 0.62 * diffuse) + Rgb{spec, spec, spec};
+        const double highlight = std::pow(std::max(0.0, dot(n, H)), surf.shininess) * surf.specular;
+        Rgb lit = surf.color * (ambient + 0.62 * diffuse) + Rgb{highlight, highlight, highlight};
         lit = mix(lit, surf.color, surf.emissive);
         Shade& sh = shade[i];
         sh.color = lit;
