@@ -14,6 +14,7 @@
 #include "platform/raster/FontRegistry.h"
 #include "platform/raster/Png.h"
 #include "platform/store/KeyValueStore.h"
+#include "support/EngineTestPlatform.h"
 #include "translations/Translation.h"
 
 #include <gtest/gtest.h>
@@ -255,10 +256,7 @@ class SkidLoopStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("skidloop-start-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
+        dir = engine_test::freshDir("skidloop-start-");
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
@@ -273,19 +271,9 @@ protected:
     void makePlatform(bool SPLASH = true, bool GPU = true) {
         auto fake = std::make_unique<platform::FakeRuntime>();
         runtime = fake.get();
-        platform::Folders folders;
-        folders.application = dir / "app";
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        for (const auto& folder : {folders.application / "1x/gui", folders.storage, folders.cache})
-            std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv",
-                                   folders.application / "carData.csv");
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db",
-                                   folders.application / "database.db");
-        platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("firstRun", 1);
-        platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
-                                 platform::Bitmap(8, 8));
+        const platform::Folders folders = engine_test::makeFolders(dir);
+        engine_test::storeFirstRunDone(folders);
+        engine_test::writeBackTile(folders, 8, 8);
         if (SPLASH)
             platform::Png::writeFile((folders.application / "1x/tt.png").string(),
                                      platform::Bitmap(1104, 736, false, 0xFF3366CC));
@@ -328,11 +316,7 @@ protected:
         POLL_AT = game->startFrames() - shown - INIT_AT;
         ASSERT_TRUE(stepUntil([&] { return game->initComplete(); }));
     }
-    bool logged(const std::string& TEXT) const {
-        for (const auto& line : log)
-            if (line.find(TEXT) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& TEXT) const { return engine_test::logHas(log, TEXT); }
 
     std::filesystem::path dir;
     std::vector<std::string> log;

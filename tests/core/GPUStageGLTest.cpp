@@ -7,6 +7,7 @@
 #include "core/GPUStage.h"
 #include "platform/gpu/GLTestWindow.h"
 #include "platform/raster/Png.h"
+#include "support/ReadBackLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@
 namespace {
 
 using platform::Bitmap;
-using platform::RgbaImage;
-
-// Reads the back buffer once it has drawn, before the stage presents it.
-class ReadBackLayer : public GPULayer {
-public:
-    using GPULayer::GPULayer;
-    void draw() override {
-        GPULayer::draw();
-        image = _gpuContext->readBackBuffer();
-    }
-    RgbaImage image;
-};
 
 constexpr std::uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, BLACK = 0xFF000000;
 

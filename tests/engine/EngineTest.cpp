@@ -19,6 +19,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "skidlooplib/SkidLoopLib.h"
 #include "sound/SoundManager.h"
+#include "support/EngineTestPlatform.h"
 #include "translations/Translation.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +79,7 @@ protected:
         Model::DEBUG = true;
         setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
         GPUSprite::resetPool();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("skidloop-engine-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
+        dir = engine_test::freshDir("skidloop-engine-");
         std::filesystem::create_directories(dir);
         Engine::PLATFORM = "ios";
         for (const char* id : {"main", "packs", "tracks", "game", "preload"}) {
@@ -98,12 +96,7 @@ protected:
         PageFactory::reset();
         GPUSprite::freeReleased();
         Engine::PLATFORM = "ios";
-        Engine::QUALITY = 3;
-        Engine::QUALITY_FPS = 1;
-        Engine::QUALITY_WEATHER = false;
-        Engine::QUALITY_ANIMATIONS = true;
-        resetDebug();
-        Model::resetSettings();
+        engine_test::resetQualityAndSettings();
         journal = nullptr;
         std::filesystem::remove_all(dir);
     }
@@ -111,23 +104,9 @@ protected:
     void makePlatform() {
         auto fake = std::make_unique<platform::FakeRuntime>();
         runtime = fake.get();
-        platform::Folders folders;
-        folders.application = dir / "app";
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        std::filesystem::create_directories(folders.storage);
-        std::filesystem::create_directories(folders.cache);
-        std::filesystem::create_directories(folders.application);
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv",
-                                   folders.application / "carData.csv");
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db",
-                                   folders.application / "database.db");
-        // The first-run race has been seen, so a device start opens the main menu.
-        if (firstRunDone) platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("firstRun", 1);
-        std::filesystem::create_directories(folders.application / "1x/gui");
-        if (withBackTile)
-            platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
-                                     platform::Bitmap(8, 8));
+        const platform::Folders folders = engine_test::makeFolders(dir);
+        if (firstRunDone) engine_test::storeFirstRunDone(folders);
+        if (withBackTile) engine_test::writeBackTile(folders, 8, 8);
         if (withNativeExtension) runtime->device().cpuArchitecture = "ARM";
         platformHost = std::make_unique<platform::Platform>(std::move(fake), folders);
         surface = &platform::FakeGPUSurface::install(*platformHost);
@@ -175,11 +154,7 @@ protected:
                                  (DELTA ? " " + std::to_string(DELTA) : ""));
             });
     }
-    bool logged(const std::string& TEXT) const {
-        for (const auto& line : log)
-            if (line.find(TEXT) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& TEXT) const { return engine_test::logHas(log, TEXT); }
 
     std::filesystem::path dir;
     std::vector<std::string> log;

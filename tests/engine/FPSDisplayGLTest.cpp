@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/gpu/GLTestWindow.h"
 #include "platform/raster/Png.h"
+#include "support/ReadBackLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@
 namespace {
 
 using platform::Bitmap;
-using platform::RgbaImage;
-
-// Reads the back buffer once everything below it has drawn.
-class ReadBackLayer : public GPULayer {
-public:
-    using GPULayer::GPULayer;
-    void draw() override {
-        GPULayer::draw();
-        image = _gpuContext->readBackBuffer();
-    }
-    RgbaImage image;
-};
 
 constexpr std::uint32_t BACKDROP = 0xFF4080C0;
 

@@ -14,6 +14,7 @@
 #include "platform/gpu/FakeGPUSurface.h"
 #include "platform/raster/Png.h"
 #include "platform/store/KeyValueStore.h"
+#include "support/EngineTestPlatform.h"
 #include "utils/DeviceIdentifier.h"
 
 #include <gtest/gtest.h>
@@ -86,10 +87,7 @@ protected:
         Model::DEBUG = true;
         setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
         GPUSprite::resetPool();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("skidloop-quality-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
+        dir = engine_test::freshDir("skidloop-quality-");
         for (const char* id : {"main", "packs", "tracks", "game"})
             PageFactory::define(id, [id](const std::any&, bool) { return std::make_shared<EmptyPage>(id); });
         makePlatform();
@@ -103,32 +101,17 @@ protected:
         Engine::PLATFORM = "ios";
         Engine::WIDTH_NATIVE = 1024;
         Engine::QUALITY_MAX = 3;
-        Engine::QUALITY = 3;
-        Engine::QUALITY_FPS = 1;
-        Engine::QUALITY_WEATHER = false;
-        Engine::QUALITY_ANIMATIONS = true;
-        resetDebug();
-        Model::resetSettings();
+        engine_test::resetQualityAndSettings();
         std::filesystem::remove_all(dir);
     }
     void makePlatform() {
         auto fake = std::make_unique<platform::FakeRuntime>();
         runtime = fake.get();
-        platform::Folders folders;
-        folders.application = dir / "app";
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        for (const auto& folder : {folders.storage, folders.cache, folders.application / "1x/gui"})
-            std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv",
-                                   folders.application / "carData.csv");
-        std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db",
-                                   folders.application / "database.db");
-        platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("firstRun", 1);
+        const platform::Folders folders = engine_test::makeFolders(dir);
+        engine_test::storeFirstRunDone(folders);
         // A stored level from an earlier run, which the start must not read.
         platform::store::KeyValueStore(folders.storage, "skid-loop").setInt("quality", 0);
-        platform::Png::writeFile((folders.application / "1x/gui/backTile.png").string(),
-                                 platform::Bitmap(64, 32));
+        engine_test::writeBackTile(folders, 64, 32);
         platformHost = std::make_unique<platform::Platform>(std::move(fake), folders);
         platform::FakeGPUSurface::install(*platformHost);
     }

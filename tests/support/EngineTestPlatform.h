@@ -1,0 +1,73 @@
+#pragma once
+// What the engine and start-up tests set up around a fake platform: a fresh folder per test, the
+// application folder with the car table and the database copied in, the stored first run, the log search
+// and the put-back of the engine's quality and the model's settings.
+#include "Engine.h"
+#include "debug.h"
+#include "model/Model.h"
+#include "platform/Platform.h"
+#include "platform/raster/Png.h"
+#include "platform/store/KeyValueStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace engine_test {
+
+// A folder under the temporary one named by PREFIX, the running test and the process, emptied; the
+// sanitised tests run in parallel, so each process and test gets its own.
+inline std::filesystem::path freshDir(const std::string& PREFIX) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto dir = std::filesystem::temp_directory_path() /
+               (PREFIX + std::string(info->name()) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+// The application, storage and cache folders under DIR, with the tables every engine start reads.
+inline platform::Folders makeFolders(const std::filesystem::path& DIR) {
+    platform::Folders folders;
+    folders.application = DIR / "app";
+    folders.storage = DIR / "storage";
+    folders.cache = DIR / "cache";
+    for (const auto& folder : {folders.application / "1x/gui", folders.storage, folders.cache})
+        std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv",
+                               folders.application / "carData.csv");
+    std::filesystem::copy_file(std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db",
+                               folders.application / "database.db");
+    return folders;
+}
+
+// The first-run race has been seen, so a device start opens the main menu.
+inline void storeFirstRunDone(const platform::Folders& FOLDERS) {
+    platform::store::KeyValueStore(FOLDERS.storage, "skid-loop").setInt("firstRun", 1);
+}
+
+// The backdrop tile the pages draw behind them, blank at W x H.
+inline void writeBackTile(const platform::Folders& FOLDERS, int W, int H) {
+    platform::Png::writeFile((FOLDERS.application / "1x/gui/backTile.png").string(), platform::Bitmap(W, H));
+}
+
+// Puts back the quality an engine start sets, the log output and the model's settings.
+inline void resetQualityAndSettings() {
+    Engine::QUALITY = 3;
+    Engine::QUALITY_FPS = 1;
+    Engine::QUALITY_WEATHER = false;
+    Engine::QUALITY_ANIMATIONS = true;
+    resetDebug();
+    Model::resetSettings();
+}
+
+inline bool logHas(const std::vector<std::string>& LOG, const std::string& TEXT) {
+    for (const auto& line : LOG)
+        if (line.find(TEXT) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace engine_test
