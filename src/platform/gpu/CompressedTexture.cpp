@@ -135,7 +135,9 @@ std::optional<CompressedTexture> CompressedTexture::parse(std::span<const std::u
 
 std::vector<std::uint8_t> CompressedTexture::build(std::uint8_t CODE, int LOG2_WIDTH, int LOG2_HEIGHT,
                                                    std::span<const std::uint8_t> LEVEL0) {
-    std::vector<std::uint8_t> bytes(HEADER_SIZE, 0);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(HEADER_SIZE + LEVEL0.size());
+    bytes.resize(HEADER_SIZE, 0);
     bytes[0] = 'A';
     bytes[1] = 'T';
     bytes[2] = 'F';

@@ -25,17 +25,17 @@ void ellipsePoints(std::vector<Pt>& OUT, Pt C, double A, double B, double FROM, 
     }
 }
 
-void pathOf(cairo_t* CR, const std::vector<Pt>& POINTS) {
+} // namespace
+
+void screenPath(cairo_t* CR, const std::vector<Pt>& POINTS, bool CLOSE) {
     cairo_new_path(CR);
     for (size_t i = 0; i < POINTS.size(); ++i)
         if (i == 0)
             cairo_move_to(CR, POINTS[i].x, POINTS[i].y);
         else
             cairo_line_to(CR, POINTS[i].x, POINTS[i].y);
-    cairo_close_path(CR);
+    if (CLOSE) cairo_close_path(CR);
 }
-
-} // namespace
 
 Rgb hex(uint32_t RGB) {
     return {((RGB >> 16) & 0xFF) / 255.0, ((RGB >> 8) & 0xFF) / 255.0, (RGB & 0xFF) / 255.0};
@@ -104,7 +104,7 @@ void IsoBrush::box(double X, double Y, double Z, double DX, double DY, double DZ
     const double x1 = X + DX, y1 = Y + DY, z1 = Z + DZ;
     const Rgb edge = shade(C, 0.5);
     auto face = [&](std::vector<Pt> PTS, Rgb F) {
-        pathOf(_cr, PTS);
+        screenPath(_cr, PTS);
         setColor(F);
         cairo_fill_preserve(_cr);
         setColor(edge, 0.5);
@@ -114,7 +114,7 @@ void IsoBrush::box(double X, double Y, double Z, double DX, double DY, double DZ
     face({p(X, y1, Z), p(x1, y1, Z), p(x1, y1, z1), p(X, y1, z1)}, C);
     face({p(x1, Y, Z), p(x1, y1, Z), p(x1, y1, z1), p(x1, Y, z1)}, shade(C, 0.72));
     face({p(X, Y, z1), p(x1, Y, z1), p(x1, y1, z1), p(X, y1, z1)}, shade(C, 1.16));
-    pathOf(_cr, {p(X, Y, z1), p(x1, Y, z1), p(x1, Y, Z), p(x1, y1, Z), p(X, y1, Z), p(X, y1, z1)});
+    screenPath(_cr, {p(X, Y, z1), p(x1, Y, z1), p(x1, Y, Z), p(x1, y1, Z), p(X, y1, Z), p(X, y1, z1)});
     outline(C, LINE);
 }
 
@@ -124,7 +124,7 @@ void IsoBrush::roof(double X, double Y, double Z, double DX, double DY, double H
     const double o = OVERHANG;
     const Rgb edge = shade(C, 0.5);
     auto face = [&](std::vector<Pt> PTS, Rgb F) {
-        pathOf(_cr, PTS);
+        screenPath(_cr, PTS);
         setColor(F);
         cairo_fill_preserve(_cr);
         setColor(edge);
@@ -165,7 +165,7 @@ void IsoBrush::cone(double X, double Y, double Z, double R, double H, Rgb C, dou
         ellipsePoints(side, t, TOP_R * EX, TOP_R * EY, PI, 2 * PI, 32);
     else
         side.push_back(t);
-    pathOf(_cr, side);
+    screenPath(_cr, side);
     cairo_pattern_t* g = cairo_pattern_create_linear(b.x - R * EX, 0, b.x + R * EX, 0);
     const Rgb l = shade(C, 1.14), d = shade(C, 0.66);
     cairo_pattern_add_color_stop_rgb(g, 0, l.r, l.g, l.b);
@@ -178,7 +178,7 @@ void IsoBrush::cone(double X, double Y, double Z, double R, double H, Rgb C, dou
     if (TOP_R > 0) {
         std::vector<Pt> top;
         ellipsePoints(top, t, TOP_R * EX, TOP_R * EY, 0, 2 * PI, 48);
-        pathOf(_cr, top);
+        screenPath(_cr, top);
         fillOutlined(shade(C, 1.2), LINE * 0.8);
     }
 }
@@ -204,7 +204,7 @@ void IsoBrush::ball(double SX, double SY, double R, Rgb C, double LINE, double S
 void IsoBrush::disc(double X, double Y, double Z, double R, Rgb C, double LINE, double ALPHA) {
     std::vector<Pt> pts;
     ellipsePoints(pts, p(X, Y, Z), R * EX, R * EY, 0, 2 * PI, 48);
-    pathOf(_cr, pts);
+    screenPath(_cr, pts);
     fillOutlined(C, LINE, ALPHA);
 }
 
@@ -226,7 +226,7 @@ void IsoBrush::polyPath(const std::vector<Pt>& WORLD, double Z) {
     screen.reserve(WORLD.size());
     for (const Pt& w : WORLD)
         screen.push_back(p(w.x, w.y, Z));
-    pathOf(_cr, screen);
+    screenPath(_cr, screen);
 }
 
 void IsoBrush::line(Pt A, Pt B, Rgb C, double WIDTH, double ALPHA) {

@@ -24,6 +24,9 @@ struct Pt {
     double x = 0, y = 0;
 };
 
+// A polyline of screen points as the current path, closed unless CLOSE is false.
+void screenPath(cairo_t* CR, const std::vector<Pt>& POINTS, bool CLOSE = true);
+
 class IsoBrush {
 public:
     // CX, CY: the screen point of the cell's ground centre.

@@ -113,19 +113,12 @@ std::vector<Pt> faceX(const IsoBrush& B, double X, double Y0, double Y1, double 
 }
 
 void fillPoly(IsoBrush& B, const std::vector<Pt>& PTS, Rgb C, double LINE = 0, double ALPHA = 1.0) {
-    cairo_t* cr = B.cr();
-    cairo_new_path(cr);
-    for (size_t i = 0; i < PTS.size(); ++i)
-        if (i == 0)
-            cairo_move_to(cr, PTS[i].x, PTS[i].y);
-        else
-            cairo_line_to(cr, PTS[i].x, PTS[i].y);
-    cairo_close_path(cr);
+    screenPath(B.cr(), PTS);
     if (LINE > 0)
         B.fillOutlined(C, LINE, ALPHA);
     else {
         B.setColor(C, ALPHA);
-        cairo_fill(cr);
+        cairo_fill(B.cr());
     }
 }
 
@@ -853,32 +846,33 @@ void cityPark(IsoBrush& B, int, int) {
     }
 }
 
-void windowsY(IsoBrush& B, double Y, double X0, double X1, double Z0, double Z1, int COLS, int ROWS,
-              uint32_t SEED, double LIT_SHARE) {
+// A grid of COLS × ROWS windows on a box face spanning A0..A1 across and Z0..Z1 up; FACE gives the quad of
+// one window, and a share LIT_SHARE of them (seeded) glow.
+template <typename Face>
+void windows(IsoBrush& B, double A0, double A1, double Z0, double Z1, int COLS, int ROWS, uint32_t SEED,
+             double LIT_SHARE, Rgb LIT_COLOR, Rgb DARK_COLOR, Face FACE) {
     Scatter s(SEED);
-    const double w = (X1 - X0) / COLS, h = (Z1 - Z0) / ROWS;
+    const double w = (A1 - A0) / COLS, h = (Z1 - Z0) / ROWS;
     for (int c = 0; c < COLS; ++c)
         for (int r = 0; r < ROWS; ++r) {
             const bool lit = s.unit() < LIT_SHARE;
             fillPoly(B,
-                     faceY(B, Y, X0 + c * w + w * 0.22, X0 + (c + 1) * w - w * 0.22, Z0 + r * h + h * 0.25,
-                           Z0 + (r + 1) * h - h * 0.15),
-                     lit ? LIT : hex(0x3a3f63), 0.9);
+                     FACE(A0 + c * w + w * 0.22, A0 + (c + 1) * w - w * 0.22, Z0 + r * h + h * 0.25,
+                          Z0 + (r + 1) * h - h * 0.15),
+                     lit ? LIT_COLOR : DARK_COLOR, 0.9);
         }
+}
+
+void windowsY(IsoBrush& B, double Y, double X0, double X1, double Z0, double Z1, int COLS, int ROWS,
+              uint32_t SEED, double LIT_SHARE) {
+    windows(B, X0, X1, Z0, Z1, COLS, ROWS, SEED, LIT_SHARE, LIT, hex(0x3a3f63),
+            [&](double A0, double A1, double ZA, double ZB) { return faceY(B, Y, A0, A1, ZA, ZB); });
 }
 
 void windowsX(IsoBrush& B, double X, double Y0, double Y1, double Z0, double Z1, int COLS, int ROWS,
               uint32_t SEED, double LIT_SHARE) {
-    Scatter s(SEED);
-    const double w = (Y1 - Y0) / COLS, h = (Z1 - Z0) / ROWS;
-    for (int c = 0; c < COLS; ++c)
-        for (int r = 0; r < ROWS; ++r) {
-            const bool lit = s.unit() < LIT_SHARE;
-            fillPoly(B,
-                     faceX(B, X, Y0 + c * w + w * 0.22, Y0 + (c + 1) * w - w * 0.22, Z0 + r * h + h * 0.25,
-                           Z0 + (r + 1) * h - h * 0.15),
-                     lit ? shade(LIT, 0.9) : hex(0x2e3354), 0.9);
-        }
+    windows(B, Y0, Y1, Z0, Z1, COLS, ROWS, SEED, LIT_SHARE, shade(LIT, 0.9), hex(0x2e3354),
+            [&](double A0, double A1, double ZA, double ZB) { return faceX(B, X, A0, A1, ZA, ZB); });
 }
 
 void cityHouse(IsoBrush& B, int, int) {
@@ -963,13 +957,7 @@ void citySign(IsoBrush& B, int FRAME, int) {
     const Rgb pink = hex(0xff4fa8), cyan = hex(0x46e6ff);
     cairo_t* cr = B.cr();
     auto tube = [&](const std::vector<Pt>& PTS, Rgb C, double LEVEL, bool CLOSE) {
-        cairo_new_path(cr);
-        for (size_t i = 0; i < PTS.size(); ++i)
-            if (i == 0)
-                cairo_move_to(cr, PTS[i].x, PTS[i].y);
-            else
-                cairo_line_to(cr, PTS[i].x, PTS[i].y);
-        if (CLOSE) cairo_close_path(cr);
+        screenPath(cr, PTS, CLOSE);
         B.setColor(C, 0.25 * LEVEL);
         cairo_set_line_width(cr, 9);
         cairo_stroke_preserve(cr);
