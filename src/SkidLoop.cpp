@@ -6,6 +6,7 @@
 #include "debug.h"
 #include "model/Model.h"
 #include "model/dataservice/skidlooplib/SLLib.h"
+#include "pages/Pages.h"
 #include "platform/KeyCode.h"
 #include "platform/Platform.h"
 #include "platform/gpu/GPUSurface.h"
@@ -307,6 +308,7 @@ void SkidLoop::onResizeFirst(int /*WIDTH*/, int /*HEIGHT*/) {
     });
     _loader->load();
 
+    registerPages();
     try {
         engine = std::make_unique<Engine>();
     } catch (const std::exception& ERROR) {
