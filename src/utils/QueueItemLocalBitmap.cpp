@@ -24,17 +24,18 @@ void QueueItemLocalBitmap::load() {
             SELF.progress();
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(RESULT.bytes));
             platform::AsyncFiles::decodeImage(
-                bytes, SELF.guarded<QueueItemLocalBitmap>([](QueueItemLocalBitmap& ITEM,
-                                                             std::shared_ptr<platform::Bitmap> IMAGE) {
-                    if (!IMAGE) {
-                        // Whoever waits for this item keeps waiting: say so plainly.
-                        debug("QueueItemLocalBitmap.onDecodeError: not a picture, the item never completes:",
-                              ITEM.url);
-                        return;
-                    }
-                    ITEM.data = IMAGE->width() == 0 ? nullptr : IMAGE;
-                    ITEM.succeed();
-                }));
+                bytes, SELF.guarded<QueueItemLocalBitmap>(
+                           [](QueueItemLocalBitmap& ITEM, std::shared_ptr<platform::Bitmap> IMAGE) {
+                               if (!IMAGE) {
+                                   // Ends as failed so its queue reports it and whoever waits can go on
+                                   // without it.
+                                   debug("QueueItemLocalBitmap.onDecodeError: not a picture:", ITEM.url);
+                                   ITEM.fail("Error #2124: Loaded file is an unknown type.");
+                                   return;
+                               }
+                               ITEM.data = IMAGE->width() == 0 ? nullptr : IMAGE;
+                               ITEM.succeed();
+                           }));
         }));
 }
 

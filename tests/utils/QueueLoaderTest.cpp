@@ -154,17 +154,29 @@ TEST_F(LoadTest, RefusedOpenCompletesAtOnce) {
     EXPECT_TRUE(next->loaded());
 }
 
-// Undecodable pictures: a local one never completes; one by address or path fails as an I/O error.
-TEST_F(LoadTest, ImagesThatDoNotDecode) {
+// A local file that is not a picture ends as failed: its queue reports it and carries on with the next item.
+TEST_F(LoadTest, LocalPictureThatDoesNotDecodeFails) {
+    QueueLoader queue;
     auto local = std::make_shared<QueueItemLocalBitmap>(app / "garbage.png");
-    bool completed = false;
-    local->signalComplete.add([&] { completed = true; });
-    local->load();
-    ASSERT_TRUE(pumpUntil(whenLogged("never completes")));
+    auto next = std::make_shared<QueueItemLocalBitmap>(app / "tt.png");
+    queue.addItem(local, "bad");
+    queue.addItem(next, "good");
+    std::vector<QueueItem*> reported;
+    bool queueLoaded = false;
+    queue.signalItemLoaded.add([&](QueueItem* ITEM) { reported.push_back(ITEM); });
+    queue.signalQueueLoaded.add([&] { queueLoaded = true; });
+    queue.load();
+    ASSERT_TRUE(pumpUntil([&] { return reported.size() == 2; }));
     settle();
-    EXPECT_FALSE(completed);
-    EXPECT_EQ(local->data, nullptr);
+    EXPECT_EQ(idsOf(reported), (std::vector<std::string>{"bad", "good"}));
+    EXPECT_FALSE(queueLoaded);
     EXPECT_FALSE(local->loaded());
+    ASSERT_TRUE(local->error().has_value());
+    EXPECT_NE(local->error()->find("unknown type"), std::string::npos);
+    EXPECT_EQ(local->data, nullptr);
+    EXPECT_TRUE(logged("QueueItemLocalBitmap.onDecodeError"));
+    EXPECT_TRUE(logged("garbage.png"));
+    EXPECT_TRUE(next->loaded());
 }
 
 TEST_F(LoadTest, BitmapByPathOrAddress) {
