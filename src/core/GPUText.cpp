@@ -69,6 +69,10 @@ void GPUText::setTextRight(const std::string& STR) {
     setTextRight(utf8ToUtf16(STR));
 }
 
+void GPUText::setGlyph(std::size_t INDEX, char16_t CODE) {
+    if (INDEX < sprites.size()) swap(sprites[INDEX], CODE);
+}
+
 void GPUText::dispose(bool POOL) {
     font = nullptr;
     GPUSpriteGroup::dispose(false);

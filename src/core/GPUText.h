@@ -40,6 +40,8 @@ public:
     // The same counted from the end.
     void setTextRight(const std::u16string& STR);
     void setTextRight(const std::string& STR);
+    // Glyph sprite INDEX takes the font's glyph of CODE; nothing when either is missing.
+    void setGlyph(std::size_t INDEX, char16_t CODE);
 
     void dispose(bool POOL = true) override;
 
