@@ -55,6 +55,13 @@ Box boxOf(const GPUSpriteGroup& GROUP) {
     return box;
 }
 
+// A nine-slice panel is drawn its padding beyond its box; neighbouring boxes may share that margin.
+Box panelBox(const GPUSpriteGroup& GROUP) {
+    const Box b = boxOf(GROUP);
+    const double p = GPUPanel9::defaultPadding;
+    return {b.left + p, b.top + p, b.right - p, b.bottom - p};
+}
+
 bool overlap(const Box& A, const Box& B) {
     return !A.empty() && !B.empty() && A.left < B.right && B.left < A.right && A.top < B.bottom &&
            B.top < A.bottom;
@@ -101,7 +108,7 @@ TEST(LayerUIPreviewGL, HudAtEveryScaleStaysOnScreenWithoutOverlaps) {
              frames(18);
          },
          [&](LayerUI& UI) {
-             return std::map<std::string, Box>{{"panel", boxOf(*UI.panelTime)},
+             return std::map<std::string, Box>{{"panel", panelBox(*UI.panelTime)},
                                                {"pause", button(UI.btnPause)},
                                                {"restart", button(UI.btnRestart)},
                                                {"drag", boxOf(*UI.notifyDragText())},
@@ -117,7 +124,7 @@ TEST(LayerUIPreviewGL, HudAtEveryScaleStaysOnScreenWithoutOverlaps) {
              frames(18);
          },
          [&](LayerUI& UI) {
-             return std::map<std::string, Box>{{"panel", boxOf(*UI.panelTime)},
+             return std::map<std::string, Box>{{"panel", panelBox(*UI.panelTime)},
                                                {"menu", button(UI.btnMenu)},
                                                {"sound", button(UI.btnSound)},
                                                {"restart", button(UI.btnRestart)},
@@ -134,9 +141,9 @@ TEST(LayerUIPreviewGL, HudAtEveryScaleStaysOnScreenWithoutOverlaps) {
          },
          [&](LayerUI& UI) {
              return std::map<std::string, Box>{
-                 {"panel", boxOf(*UI.panelTime)},     {"pause", button(UI.btnPause)},
-                 {"restart", button(UI.btnRestart)},  {"time notice", boxOf(*UI.notifyTimeText())},
-                 {"banner", boxOf(*UI.lapLastPanel)}, {"split", boxOf(*UI.lapPanel)}};
+                 {"panel", panelBox(*UI.panelTime)},     {"pause", button(UI.btnPause)},
+                 {"restart", button(UI.btnRestart)},     {"time notice", boxOf(*UI.notifyTimeText())},
+                 {"banner", panelBox(*UI.lapLastPanel)}, {"split", panelBox(*UI.lapPanel)}};
          }},
         {"tutorial", 0,
          [&](LayerUI& UI, LayerUITime& TIME) {
@@ -150,9 +157,9 @@ TEST(LayerUIPreviewGL, HudAtEveryScaleStaysOnScreenWithoutOverlaps) {
          [&](LayerUI& UI) {
              auto* tutorial = dynamic_cast<TutorialBasic*>(UI.tutorial());
              return std::map<std::string, Box>{
-                 {"panel", boxOf(*UI.panelTime)},          {"pause", button(UI.btnPause)},
-                 {"restart", button(UI.btnRestart)},       {"title", boxOf(*tutorial->_title)},
-                 {"upper card", boxOf(*tutorial->_text0)}, {"lower card", boxOf(*tutorial->_text1)},
+                 {"panel", panelBox(*UI.panelTime)},          {"pause", button(UI.btnPause)},
+                 {"restart", button(UI.btnRestart)},          {"title", boxOf(*tutorial->_title)},
+                 {"upper card", panelBox(*tutorial->_text0)}, {"lower card", panelBox(*tutorial->_text1)},
                  {"press", boxOf(*UI.pressIndicator)}};
          }},
     };
