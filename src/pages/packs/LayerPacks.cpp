@@ -142,8 +142,13 @@ void LayerPacks::buildItem(PackData& PACK, int POSITION, double X, double TOP, d
     item.panel->addSprite(item.image);
 
     if (_font) {
-        item.title =
-            _font->getText(W, H - 20 * S, titleOf(PACK), GPUText::SIZE_20, "left", "top", false, 0, 0, 2);
+        const std::string title = titleOf(PACK);
+        item.title = _font->getText(W, H - 20 * S, title, GPUText::SIZE_20, "left", "top", false, 0, 0, 2);
+        // A second line would run into the picture: such a title shrinks onto one line instead.
+        if (item.title->textHeight > item.image->y()) {
+            item.title->destroy();
+            item.title = _font->getText(W, H - 20 * S, title, GPUText::SIZE_20, "left", "top", true, 0, 0, 1);
+        }
         item.title->setColor(GPUText::WHITE);
         item.title->setChannel(CHANNEL_TEXTS);
         item.panel->mergeGroup(item.title);

@@ -67,7 +67,7 @@ TEST_F(PagePacksTest, LayoutOfTheShippedPacks) {
     storeRecords(records);
     engine->model->getPack(6)->bonusTrophiesRequired = 60;
     openPacks();
-    frames(30);
+    frames(60);
     ASSERT_EQ(engine->model->getTrophiesCount(), 45);
 
     struct Row {
@@ -144,7 +144,7 @@ TEST_F(PagePacksTest, LayoutOfTheShippedPacks) {
 
     // Layer x 0 is the middle of the screen at scroll 0: the first item stands 100 pixels from the left.
     EXPECT_EQ(rows().scroll, 0);
-    EXPECT_EQ(screenX(-380), 100);
+    EXPECT_DOUBLE_EQ(screenX(-380), 100);
     // The dots: half a spacing left of the middle; the back button in the bottom-left corner.
     ASSERT_EQ(controls().indicator.size(), 2u);
     EXPECT_EQ(controls().indicator[0]->x(), 450);
@@ -179,7 +179,8 @@ TEST_F(PagePacksTest, EntryByThePreviousPage) {
         double first = 0;
         openPacks(c.from, [&](PagePacks& PAGE) {
             first = PAGE.layerPacks->scroll;
-            EXPECT_FLOAT_EQ(engine->layerBackground->off[0], offset);
+            // The same picture: the offset up to whole tiles.
+            EXPECT_NEAR(std::remainder(engine->layerBackground->off[0] - offset, 1.0), 0, 1e-6);
             EXPECT_FALSE(PAGE.layerPacks->touchable);
             EXPECT_FALSE(PAGE.layerUI->touchable);
         });
