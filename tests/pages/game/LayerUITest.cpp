@@ -325,7 +325,16 @@ TEST_F(LayerUITest, NoticesShowOneAtATimeAndSlideOnTheirTimers) {
     EXPECT_TRUE(ui->notifyTimeText());
     frames(1);
     EXPECT_FALSE(ui->notifyTimeText());
+    // Asked while the resume notice still slides out: right of the sound button, in the fixed row.
+    ui->paused(true);
+    frames(37);
+    ui->paused(false);
+    frames(5);
     ui->notifyTime("x");
+    EXPECT_EQ(ui->notifyTimeText()->x(),
+              std::trunc(ui->btnSound->x() + ui->btnSound->frame().width / 2 + 20 * s));
+    frames(18);
+    EXPECT_EQ(ui->notifyTimeText()->y(), 46 * s - h / 2);
     ui->notifyTime();
     EXPECT_FALSE(ui->notifyTimeText()) << "none removes it at once";
 }
@@ -444,6 +453,17 @@ TEST_F(LayerUITest, HostsTheFirstTracksTutorialUntilItLeavesOrAPauseRemovesIt) {
     EXPECT_TRUE(ui->tutorial());
     frames(1);
     EXPECT_FALSE(ui->tutorial());
+    // A pause while it leaves removes it too, and its pending leave never touches the next one.
+    ui->showTutorial(0);
+    ui->showTutorial(-1);
+    ui->paused(true);
+    EXPECT_FALSE(ui->tutorial());
+    ui->paused(false);
+    ui->showTutorial(0);
+    frames(600);
+    EXPECT_TRUE(ui->tutorial());
+    ui->destroyTutorial();
+
     const int alone = ui->numChildren;
     ui->showTutorial(0);
     const int with = ui->numChildren;
