@@ -5,6 +5,7 @@
 #include "art/AtlasWriter.h"
 #include "art/Canvas.h"
 #include "art/CarIcon.h"
+#include "pages/game/CarFrames.h"
 #include "platform/raster/Png.h"
 
 #include <gtest/gtest.h>
@@ -108,11 +109,9 @@ int loopCount(const Atlas& A, const std::string& PREFIX) {
 
 // The car layers' frame rule: heading to direction frame and mirroring.
 void frameOf(double W, int& FRAME, bool& MIRRORED) {
-    const double d = std::fmod(W, 2 * PI) * 180 / PI;
-    const double theta = std::fmod(405 - d, 360);
-    const int f = static_cast<int>(theta / 2);
-    MIRRORED = f > 90;
-    FRAME = MIRRORED ? 180 - f : f;
+    const CarFrames::Direction direction = CarFrames::fromHeading(W);
+    FRAME = direction.frame;
+    MIRRORED = direction.mirrored;
 }
 
 // Draws sub-texture NAME with its frame centre at (X, Y), scaled by (SX, SY), like a sprite of pivot 0.5.

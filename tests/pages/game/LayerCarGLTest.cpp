@@ -1,0 +1,198 @@
+// The shipped cars drawn by the race's car layers on llvmpipe, written as previews: every car at eight
+// headings, the player's beside the opponent's tints, coasting (brake lights) and under throttle; and one
+// lap of a shipped track with the layer fed from the simulation, a car every few frames, to show the car
+// faces the way it moves.
+#include "pages/game/LayerCar.h"
+#include "pages/game/LayerCarOpp.h"
+
+#include "Engine.h"
+#include "core/GPUManager.h"
+#include "core/GPUStage.h"
+#include "logic/HeadlessRace.h"
+#include "platform/gpu/GLTestWindow.h"
+#include "platform/raster/Png.h"
+#include "support/RaceFixture.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+const std::filesystem::path ASSETS = SKIDLOOP_ASSETS_DIR;
+
+std::filesystem::path previews() {
+    const auto dir = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "previews";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The cars of the game data, with their tints.
+std::vector<CarData> shippedCars() {
+    pugi::xml_document doc;
+    doc.load_file((std::filesystem::path(SKIDLOOP_SOURCE_DIR) / "content/data.xml").c_str());
+    std::vector<CarData> cars;
+    for (auto c : doc.child("data").child("cars").children("car"))
+        cars.emplace_back(c.attribute("id").as_int(), c.child_value("name"), 100, 0, "", "", "", "",
+                          c.child_value("color"));
+    return cars;
+}
+
+// Car ID's atlas of the asset folder FOLDER, uploaded in 16 bits as the race does.
+std::shared_ptr<GPUAtlas> carAtlas(int ID, const std::string& FOLDER) {
+    const auto base = ASSETS / "packs/p0" / FOLDER / ("car" + std::to_string(ID));
+    auto table = std::make_shared<pugi::xml_document>();
+    if (!table->load_file((base.string() + ".xml").c_str())) return nullptr;
+    auto page = platform::Png::readFile(base.string() + ".png");
+    if (!page) return nullptr;
+    auto atlas = std::make_shared<GPUAtlas>(
+        "car", table, std::make_shared<platform::Bitmap>(std::move(*page)), false, true);
+    atlas->load();
+    return atlas;
+}
+
+// Draws the stage once and writes it to NAME; answers the share of non-white pixels.
+double shoot(GPUStage& STAGE, GLTestWindow& WINDOW, const std::string& NAME) {
+    STAGE.draw();
+    platform::RgbaImage image = WINDOW.context()->readBackBuffer();
+    int inked = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+        inked += image.pixels[i] < 250 || image.pixels[i + 1] < 250 || image.pixels[i + 2] < 250;
+    EXPECT_TRUE(platform::Png::writeFile(
+        (previews() / NAME).string(),
+        platform::Bitmap::fromPixels(image.width, image.height, image.pixels, false)));
+    return double(inked) / (image.width * image.height);
+}
+
+void clear(GPUStage& STAGE, std::vector<std::shared_ptr<LayerCarBase>>& LAYERS) {
+    for (auto& layer : LAYERS) {
+        STAGE.removeLayer(layer);
+        layer->destroy();
+    }
+    LAYERS.clear();
+    GPUSprite::freeReleased();
+}
+
+class LayerCarGLTest : public ::testing::Test {
+protected:
+    void TearDown() override { Engine::SCALE = 1; }
+};
+
+TEST_F(LayerCarGLTest, EveryCarAtEightHeadingsPlayerAndOpponent) {
+    constexpr int CELL_W = 110, CELL_H = 80, COLUMNS = 16;
+    const std::vector<CarData> cars = shippedCars();
+    ASSERT_EQ(cars.size() % 2, 0u);
+    const int rowsPerSheet = static_cast<int>(cars.size());
+    GLTestWindow window(COLUMNS * CELL_W, rowsPerSheet * CELL_H);
+    ASSERT_TRUE(window.context()) << "no GL context under the offscreen driver";
+    GPUStage stage(nullptr, nullptr,
+                   Utils::Rect{0, 0, double(COLUMNS * CELL_W), double(rowsPerSheet * CELL_H)}, 1);
+    stage.gpuContext = window.context();
+    stage.recreateContext();
+    GPUManager manager(stage);
+    std::vector<std::shared_ptr<LayerCarBase>> layers;
+    // Half the cars a sheet, two rows a car: coasting with brake lights, then under throttle.
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        for (int k = 0; k < rowsPerSheet / 2; ++k) {
+            const CarData& car = cars[sheet * rowsPerSheet / 2 + k];
+            auto atlas = carAtlas(car.id, "1x");
+            ASSERT_TRUE(atlas) << "car " << car.id;
+            for (int throttle = 0; throttle < 2; ++throttle) {
+                for (int h = 0; h < 8; ++h) {
+                    const double w = h * std::numbers::pi / 4;
+                    auto player = std::make_shared<LayerCar>(car, atlas, [] { return 0.0; });
+                    auto opp = std::make_shared<LayerCarOpp>(car, atlas, [] { return 0.0; });
+                    opp->trophyTarget(1 + h % 3);
+                    opp->distance(1);
+                    const double y = (2 * k + throttle) * CELL_H + CELL_H / 2.0;
+                    for (const auto& [layer, column] :
+                         {std::pair<std::shared_ptr<LayerCarBase>, int>{player, 2 * h}, {opp, 2 * h + 1}}) {
+                        layer->acceleration(throttle == 1);
+                        // Three updates: the flames grow to the big one, the loops run.
+                        for (int i = 0; i < 3; ++i)
+                            layer->setCarPos(Vect(column * CELL_W + CELL_W / 2.0, y, 0, w));
+                        stage.addLayer(layer);
+                        layers.push_back(layer);
+                    }
+                }
+            }
+        }
+        const double inked = shoot(stage, window, "race_cars_" + std::to_string(sheet + 1) + ".png");
+        EXPECT_GT(inked, 0.1) << "sheet " << sheet;
+        clear(stage, layers);
+    }
+}
+
+class LayerCarLapGLTest : public RaceFixture {};
+
+TEST_F(LayerCarLapGLTest, TheCarFacesTheWayTheSimulationMovesIt) {
+    for (int id : {1, 20}) {
+        RaceTrack race(readText(SKIDLOOP_SOURCE_DIR "/content/race/track1.json"), 1, id);
+        auto sim = race.make();
+        ASSERT_TRUE(sim);
+        sim->useAI(false);
+        const ThrottlePattern throttle = *ThrottlePattern::parse("50/25");
+        std::vector<Vect> positions;
+        std::vector<bool> held;
+        HeadlessRace::run(*sim, throttle, 1200, [&](const Simulation& SIM) {
+            positions.push_back(*SIM.car->position);
+            held.push_back(SIM.car->acceleration());
+        });
+        ASSERT_GT(positions.size(), 100u);
+        // A strip of frames over the lap, each centred on the car, with two faded cars where it was 30 and 60
+        // pixels before (at most 30 frames back).
+        constexpr int CELL_W = 220, CELL_H = 160, COLUMNS = 5, ROWS = 3, TRAIL = 30;
+        GLTestWindow window(COLUMNS * CELL_W, ROWS * CELL_H);
+        ASSERT_TRUE(window.context());
+        GPUStage stage(nullptr, nullptr, Utils::Rect{0, 0, double(COLUMNS * CELL_W), double(ROWS * CELL_H)},
+                       1);
+        stage.gpuContext = window.context();
+        stage.recreateContext();
+        GPUManager manager(stage);
+        const CarData ghost(id, "car", 100, 0, "", "", "", "", "");
+        auto atlas = carAtlas(id, "1x");
+        ASSERT_TRUE(atlas);
+        std::vector<std::shared_ptr<LayerCarBase>> layers;
+        const std::size_t cells = COLUMNS * ROWS, every = (positions.size() - 2 * TRAIL) / cells;
+        for (std::size_t c = 0; c < cells; ++c) {
+            const std::size_t f = 2 * TRAIL + c * every;
+            const double cx = (c % COLUMNS + 0.5) * CELL_W, cy = (c / COLUMNS + 0.5) * CELL_H;
+            auto backTo = [&](double PIXELS) {
+                std::size_t back = 1;
+                while (back < TRAIL && std::hypot(positions[f - back].x - positions[f].x,
+                                                  positions[f - back].y - positions[f].y) < PIXELS)
+                    ++back;
+                return back;
+            };
+            for (std::size_t back : {backTo(60), backTo(30), std::size_t(0)}) {
+                std::shared_ptr<LayerCarBase> layer;
+                if (back) {
+                    auto faded = std::make_shared<LayerCarOpp>(ghost, atlas, [] { return 0.0; });
+                    faded->distance(layers.size() % 3 == 0 ? 0.25 : 0.45);
+                    layer = faded;
+                } else {
+                    layer = std::make_shared<LayerCar>(race.car, atlas, [] { return 0.0; });
+                }
+                const std::size_t at = f - back;
+                // Fed the frames up to this one, as the race page does: loops and flames run on.
+                for (std::size_t g = at - 3; g <= at; ++g) {
+                    layer->acceleration(held[g]);
+                    Vect p = positions[g];
+                    p.x = cx + p.x - positions[f].x;
+                    p.y = cy + p.y - positions[f].y;
+                    layer->setCarPos(p);
+                }
+                stage.addLayer(layer);
+                layers.push_back(layer);
+            }
+        }
+        EXPECT_GT(shoot(stage, window, "race_car" + std::to_string(id) + "_lap.png"), 0.02);
+        clear(stage, layers);
+    }
+}
+
+} // namespace
