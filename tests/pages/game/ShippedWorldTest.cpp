@@ -12,6 +12,7 @@
 #include "pages/game/LayerGround2.h"
 #include "pages/game/LayerRoad.h"
 #include "pages/game/LayerWeather.h"
+#include "pages/game/TilePlacement.h"
 #include "platform/gpu/GLTestWindow.h"
 #include "platform/raster/Png.h"
 #include "support/ReadBackLayer.h"
@@ -350,6 +351,45 @@ TEST_F(ShippedWorldTest, PreviewsOfTheWorldAtEveryQuality) {
         }
         shot({flatLayer, ground, roadLayer, objects, cloudLayer, rainLayer}, camera(cx, cy, 0.9),
              "race_world_weather.png");
+
+        // The factory: boost arrows with their light on, both ramps with their companions, pack 6's frames.
+        const auto factory =
+            std::find_if(db.tracks.begin(), db.tracks.end(), [](const TrackRow& T) { return T.id == 606; });
+        ASSERT_NE(factory, db.tracks.end());
+        auto track6 = trackOf(*factory);
+        const TrackFiles f6 = filesOf(db, *factory, "1x");
+        auto pack6 = shipped("pack", f6.packImage, f6.packXml, true);
+        ASSERT_TRUE(pack6 && f6.flat);
+        auto flat6 = shipped("flat", *f6.flat, std::nullopt, true);
+        ASSERT_TRUE(flat6);
+        Engine::QUALITY_ANIMATIONS = true;
+        const std::vector<std::shared_ptr<GPULayer>> world6 = {
+            std::make_shared<LayerFlat>(factory->race, flat6),
+            std::make_shared<LayerGround>(track6.get(), factory->race, 0, pack6, true),
+            std::make_shared<LayerRoad>(track6.get(), factory->race, road),
+            std::make_shared<LayerGround>(track6.get(), factory->race, 2, pack6, true)};
+        auto* road6 = static_cast<LayerRoad*>(world6[2].get());
+        ASSERT_FALSE(road6->animSpeeds().empty());
+        for (int i = 0; i < 16; ++i)
+            road6->step();
+        // Centred on the first cell that holds ID.
+        auto cellOf = [&](const std::string& ID) {
+            const json& tiles = factory->race["tiles"];
+            for (std::size_t i = 0; i < tiles.size(); ++i)
+                for (const json& e : tiles[i])
+                    if (e.value("id", "") == ID)
+                        return TilePlacement::cellOrigin(static_cast<int>(i),
+                                                         factory->race.value("width", 1));
+            return TilePlacement::Point{cx, cy};
+        };
+        const auto boost = cellOf("$08"), ramp = cellOf("$17");
+        shot(world6, camera(boost.x + 80, boost.y, 1.6), "race_world_boost.png");
+        shot(world6, camera(ramp.x + 80, ramp.y - 40, 1.2), "race_world_ramp.png");
+        const double w6 = (factory->race.value("width", 0) * 160 + 80) / 2.0,
+                     h6 = factory->race.value("height", 0) * 40 / 2.0;
+        shot(world6, camera(w6, h6, 0.42), "race_world_factory.png");
+        for (const auto& l : world6)
+            l->destroy();
         EXPECT_EQ(missing(), std::vector<std::string>{});
         for (const auto& l : std::vector<std::shared_ptr<GPULayer>>{
                  flatLayer, ground, roadLayer, objects, single, objectsStill, cloudLayer, rainLayer, reader})
