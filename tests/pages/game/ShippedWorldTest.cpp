@@ -220,44 +220,46 @@ TEST_F(ShippedWorldTest, EveryTrackBuildsItsLayersFromItsAtlasesWithoutAMissingP
     auto cloud = atlas("cloud", ASSETS / "cloud.png", std::nullopt);
     auto rain = atlas("rain", ASSETS / "rain.png", std::nullopt);
     ASSERT_TRUE(cloud && rain);
-    for (const TrackRow& t : db.tracks) {
-        SCOPED_TRACE("track " + std::to_string(t.id));
-        ASSERT_FALSE(t.race.is_discarded());
-        const TrackFiles f = filesOf(db, t, "1x");
-        auto pack = atlas("pack", f.packImage, f.packXml);
-        auto road = atlas("road", f.roadImage, f.roadXml);
-        ASSERT_TRUE(pack) << f.packImage;
-        ASSERT_TRUE(road) << f.roadImage;
-        std::shared_ptr<GPUAtlas> flat;
-        if (f.flat) {
-            flat = atlas("flat", *f.flat, std::nullopt);
-            ASSERT_TRUE(flat) << *f.flat;
+    for (const auto& [folder, scale] : {std::pair{"0x", 0.5}, std::pair{"1x", 1.0}, std::pair{"2x", 2.0}})
+        for (const TrackRow& t : db.tracks) {
+            SCOPED_TRACE(std::string(folder) + " track " + std::to_string(t.id));
+            ASSERT_FALSE(t.race.is_discarded());
+            Engine::SCALE = scale;
+            const TrackFiles f = filesOf(db, t, folder);
+            auto pack = atlas("pack", f.packImage, f.packXml);
+            auto road = atlas("road", f.roadImage, f.roadXml);
+            ASSERT_TRUE(pack) << f.packImage;
+            ASSERT_TRUE(road) << f.roadImage;
+            std::shared_ptr<GPUAtlas> flat;
+            if (f.flat) {
+                flat = atlas("flat", *f.flat, std::nullopt);
+                ASSERT_TRUE(flat) << *f.flat;
+            }
+            auto track = trackOf(t);
+            std::vector<std::shared_ptr<GPULayer>> layers;
+            if (flat) layers.push_back(std::make_shared<LayerFlat>(t.race, flat));
+            auto ground = std::make_shared<LayerGround>(track.get(), t.race, 0, pack, true);
+            auto roadLayer = std::make_shared<LayerRoad>(track.get(), t.race, road);
+            auto objects = std::make_shared<LayerGround>(track.get(), t.race, 2, pack, true);
+            auto single = std::make_shared<LayerGround2>(track.get(), t.race, 0, pack, flat, road);
+            EXPECT_GT(ground->numChildren, 0);
+            EXPECT_GT(roadLayer->numChildren, 1);
+            EXPECT_GT(objects->numChildren, 0);
+            EXPECT_EQ(single->groundCount(), ground->numChildren);
+            EXPECT_EQ(single->roadCount(), roadLayer->numChildren);
+            layers.insert(layers.end(), {ground, roadLayer, objects, single});
+            if (track->isCloud()) layers.push_back(std::make_shared<LayerCloud>(cloud));
+            if (track->isRain()) layers.push_back(std::make_shared<LayerRain>(rain));
+            for (int i = 0; i < 12; ++i) {
+                ground->step();
+                objects->step();
+                roadLayer->step();
+            }
+            EXPECT_EQ(missing(), std::vector<std::string>{});
+            log.clear();
+            for (const auto& l : layers)
+                l->destroy();
         }
-        auto track = trackOf(t);
-        std::vector<std::shared_ptr<GPULayer>> layers;
-        if (flat) layers.push_back(std::make_shared<LayerFlat>(t.race, flat));
-        auto ground = std::make_shared<LayerGround>(track.get(), t.race, 0, pack, true);
-        auto roadLayer = std::make_shared<LayerRoad>(track.get(), t.race, road);
-        auto objects = std::make_shared<LayerGround>(track.get(), t.race, 2, pack, true);
-        auto single = std::make_shared<LayerGround2>(track.get(), t.race, 0, pack, flat, road);
-        EXPECT_GT(ground->numChildren, 0);
-        EXPECT_GT(roadLayer->numChildren, 1);
-        EXPECT_GT(objects->numChildren, 0);
-        EXPECT_EQ(single->groundCount(), ground->numChildren);
-        EXPECT_EQ(single->roadCount(), roadLayer->numChildren);
-        layers.insert(layers.end(), {ground, roadLayer, objects, single});
-        if (track->isCloud()) layers.push_back(std::make_shared<LayerCloud>(cloud));
-        if (track->isRain()) layers.push_back(std::make_shared<LayerRain>(rain));
-        for (int i = 0; i < 12; ++i) {
-            ground->step();
-            objects->step();
-            roadLayer->step();
-        }
-        EXPECT_EQ(missing(), std::vector<std::string>{});
-        log.clear();
-        for (const auto& l : layers)
-            l->destroy();
-    }
 }
 
 // The camera of the race page: the world point CX, CY (design pixels) at the screen's centre, zoomed.
