@@ -159,6 +159,15 @@ TEST_F(LayerUITest, ClockAndLapCounterSwapOnlyTheirDigits) {
     }
     EXPECT_EQ(time->txtTime->sprites[0]->x(), xs[0]) << "positions stay";
     EXPECT_EQ(time->txtTime->sprites[6]->x(), xs[1]);
+    // Only a glyph whose picture changes is uploaded again.
+    time->setTime(6);
+    time->prepare();
+    time->setTime(7);
+    for (const GPUSprite* glyph : time->txtTime->sprites)
+        EXPECT_FALSE(glyph->dirty);
+    time->setTime(12);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(time->txtTime->sprites[i]->dirty, i == 6) << i;
     time->setLaps(12, 3);
     EXPECT_EQ(hud_test::shown(*time->txtLaps, font(LayerUITime::FONT_RED)), u"2/3");
     time->setLaps(1, 2);
@@ -208,6 +217,10 @@ TEST_F(LayerUITest, SplitShowsSignedDifferenceInGreenAheadAndRedOtherwiseForTwoS
         EXPECT_FALSE(ui->lapLastPanel->sprites.front()->visible()) << "not the last lap";
     }
     EXPECT_EQ(plays(SoundManager::LAST_LAP), 0);
+    // Pictures in one draw, texts in a second; the clock in one of its own.
+    const std::size_t before = count("drawTriangles");
+    stage->draw();
+    EXPECT_EQ(count("drawTriangles") - before, 3u);
     ui->hideIntermediateLapTime();
     ui->showIntermediateLapTime(500, true);
     EXPECT_TRUE(ui->lapLastPanel->sprites.front()->visible());
