@@ -165,8 +165,10 @@ void GPUStage::addLayer(const std::shared_ptr<GPULayer>& LAYER) {
     LAYER->init(*this);
 }
 
-void GPUStage::setLayerBelow(const std::shared_ptr<GPULayer>& LAYER,
-                             const std::shared_ptr<GPULayer>& TARGET) {
+void GPUStage::setLayerBelow(const std::shared_ptr<GPULayer>& LAYER_REF,
+                             const std::shared_ptr<GPULayer>& TARGET_REF) {
+    // Copies: either reference may point into _layers itself, whose elements move below.
+    const std::shared_ptr<GPULayer> LAYER = LAYER_REF, TARGET = TARGET_REF;
     const int from = positionOf(LAYER), target = positionOf(TARGET);
     if (from < 0 || target < 0) {
         debug("GPUStage: setLayerBelow with a layer that is not on the stage; the order is kept");
@@ -179,8 +181,9 @@ void GPUStage::setLayerBelow(const std::shared_ptr<GPULayer>& LAYER,
     renumber();
 }
 
-void GPUStage::setLayerAbove(const std::shared_ptr<GPULayer>& LAYER,
-                             const std::shared_ptr<GPULayer>& TARGET) {
+void GPUStage::setLayerAbove(const std::shared_ptr<GPULayer>& LAYER_REF,
+                             const std::shared_ptr<GPULayer>& TARGET_REF) {
+    const std::shared_ptr<GPULayer> LAYER = LAYER_REF, TARGET = TARGET_REF;
     const int from = positionOf(LAYER), target = positionOf(TARGET);
     if (from < 0 || target < 0) {
         debug("GPUStage: setLayerAbove with a layer that is not on the stage; the order is kept");

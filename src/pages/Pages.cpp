@@ -1,6 +1,8 @@
 #include "pages/Pages.h"
 
+#include "model/TrackData.h"
 #include "pages/PageFactory.h"
+#include "pages/game/PageGame.h"
 #include "pages/packs/PagePacks.h"
 
 #include <memory>
@@ -8,4 +10,8 @@
 void registerPages() {
     // One line a page: PageFactory::define("<id>", maker).
     PageFactory::define("packs", [](const std::any&, bool) { return std::make_shared<PagePacks>(); });
+    PageFactory::define(PageGame::ID, [](const std::any& DATA, bool FLAG) -> std::shared_ptr<PageBase> {
+        TrackData* const* track = std::any_cast<TrackData*>(&DATA);
+        return track && *track ? std::make_shared<PageGame>(*track, FLAG) : nullptr;
+    });
 }

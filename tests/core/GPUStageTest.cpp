@@ -190,6 +190,13 @@ TEST_F(GPUStageTest, LayerOrder) {
          {"c", "b", "a", "d"}},
         {"remove a layer not on the stage", [&] { stage->removeLayer(stray); }, {"c", "b", "a", "d"}},
         {"remove b", [&] { stage->removeLayer(b); }, {"c", "a", "d"}},
+        // Both references point into the stage's own list, whose elements move during the change.
+        {"bottom above top, taken from layers()",
+         [&] { stage->setLayerAbove(stage->layers()[0], stage->layers()[2]); },
+         {"a", "d", "c"}},
+        {"top below bottom, taken from layers()",
+         [&] { stage->setLayerBelow(stage->layers()[2], stage->layers()[0]); },
+         {"c", "a", "d"}},
     };
     for (const Case& k : cases) {
         k.change();
