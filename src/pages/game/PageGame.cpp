@@ -20,12 +20,12 @@
 #include "model/dataservice/FBLib.h"
 #include "model/dataservice/gamecenter/GameLib.h"
 #include "model/dataservice/skidlooplib/SLLib.h"
+#include "pages/CachedTextAtlas.h"
 #include "pages/PageFactory.h"
 #include "pages/game/CarEffectsGame.h"
 #include "platform/Folders.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
-#include "platform/raster/Bitmap.h"
 #include "platform/tween/Tweens.h"
 #include "sound/SoundItem.h"
 #include "sound/SoundManager.h"
@@ -33,24 +33,17 @@
 #include "utils/DelayCall.h"
 #include "utils/Rounding.h"
 
-#if __has_include("pages/CachedTextAtlas.h")
-#include "pages/CachedTextAtlas.h"
-#define SL_HAS_TEXT_ATLAS 1
-#else
-class CachedTextAtlas {};
-#endif
 #if __has_include("pages/game/LayerCar.h")
 #include "pages/game/LayerCar.h"
 #include "pages/game/LayerCarOpp.h"
 #define SL_HAS_CARS 1
 #endif
 #if __has_include("pages/game/LayerGround.h")
-#include "pages/game/LayerCloud.h"
 #include "pages/game/LayerFlat.h"
 #include "pages/game/LayerGround.h"
 #include "pages/game/LayerGround2.h"
-#include "pages/game/LayerRain.h"
 #include "pages/game/LayerRoad.h"
+#include "pages/game/LayerWeather.h"
 #define SL_HAS_WORLD 1
 #endif
 #if __has_include("pages/game/LayerUI.h") && __has_include("pages/game/LayerUITime.h")
@@ -179,15 +172,11 @@ void PageGame::onTrackData() {
         return;
     }
     if (GPUManager::instance) GPUManager::instance->clearFonts();
-#ifdef SL_HAS_TEXT_ATLAS
     _textAtlas = std::make_unique<CachedTextAtlas>(CachedTextAtlas::KEY_GAME, CachedTextAtlas::gameWords());
     std::weak_ptr<int> alive = _alive;
     _textAtlas->obtain([this, alive](std::shared_ptr<GPUAtlas> ATLAS) {
         if (!alive.expired() && !_destroyed) onTextAtlas(std::move(ATLAS));
     });
-#else
-    onTextAtlas(std::make_shared<GPUAtlas>("font_game", nullptr, std::make_shared<platform::Bitmap>(4, 4)));
-#endif
 }
 
 void PageGame::onTextAtlas(std::shared_ptr<GPUAtlas> ATLAS) {
@@ -272,10 +261,7 @@ std::shared_ptr<GPUAtlas> PageGame::atlas(const std::string& ATLAS_ID) const {
 
 void PageGame::onAtlasesLoaded() {
     if (GPUManager* manager = GPUManager::instance) {
-        if (_atlasFontGame)
-            for (const auto& [name, texture] : _atlasFontGame->textures())
-                if (texture && texture->data)
-                    manager->addFont(std::make_shared<GPUFont>(name, texture->data, texture, Engine::SCALE));
+        if (_atlasFontGame) CachedTextAtlas::registerFonts(*_atlasFontGame);
         if (auto fontDF = atlas("fontDF"))
             manager->addFont(
                 std::make_shared<GPUFont>("fontDF", GPUFont::fontDF, fontDF->getTexture(), Engine::SCALE));
@@ -381,12 +367,8 @@ void PageGame::openIntro(double DELAY) {
     phase(PHASE_INTRO);
     layerGameStart->animateIn(DELAY);
 #else
-    // Without the start overlay the race goes straight to the next target.
     (void)DELAY;
     phase(PHASE_INTRO);
-    if (auto* t = tweens())
-        _introCall =
-            t->delayedCall(1, guarded([this] { chooseTarget(_track->getNextTrophyCount()); }), true, this);
 #endif
     reset();
 }
@@ -750,7 +732,7 @@ void PageGame::stepOpponent() {
         stage->setLayerAbove(layerCar, layerCarOpp);
     else
         stage->setLayerBelow(layerCar, layerCarOpp);
-    const double total = sim->path.distanceTotal;
+    const double total = sim->path.distanceTotal();
     double d = std::fabs(car.progressPixel - opp.progressPixel);
     if ((car.tileCurrent && car.tileCurrent->isSingle) || (opp.tileCurrent && opp.tileCurrent->isSingle))
         d = std::min(d, std::fmod(std::fabs(car.progressPixel - opp.progressPixel - total / 2), total));
@@ -905,9 +887,6 @@ void PageGame::onRecordStored(int TIME, int DIFF, int TROPHIES_CURRENT, int CUPS
     (void)TIME, (void)DIFF, (void)TROPHIES_CURRENT, (void)CUPS, (void)PERSONAL_RECORD, (void)NEXT,
         (void)NEXT_LOCKED, (void)NEW_PACK;
     phase(PHASE_END);
-    // Without the result overlay: back to the start after a short look at the finish.
-    if (auto* t = tweens())
-        _resultContentCall = t->delayedCall(120, guarded([this] { openIntro(0.3); }), true, this);
 #endif
 }
 
@@ -968,9 +947,7 @@ void PageGame::destroy() {
         if (SLLib* native = library()) native->showLoader(false);
         if (GPUManager::instance) GPUManager::instance->clearAtlases();
     }
-#ifdef SL_HAS_TEXT_ATLAS
     if (_textAtlas) _textAtlas->destroy();
-#endif
     _textAtlas.reset();
     if (_unlistenMute) _unlistenMute();
     _unlistenMute = nullptr;

@@ -179,7 +179,6 @@ private:
     std::unique_ptr<DelayCall> _tunerTouch;
     platform::tween::TweenHandle _resultContentCall;
     platform::tween::TweenHandle _skipIntroCall;
-    platform::tween::TweenHandle _introCall;
     std::function<void()> _unlistenMute;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

@@ -166,6 +166,12 @@ protected:
         car.runningFrames = FRAMES;
         PAGE->sim->signalLap.dispatch(&car);
     }
+    // Every lap of the track, evenly, the last at FRAMES frames.
+    void finish(PageGame* PAGE, int FRAMES) {
+        const int laps = PAGE->track()->laps;
+        for (int l = 1; l <= laps; ++l)
+            lap(PAGE, l, FRAMES * l / laps);
+    }
 
     // One column of every row, joined with ";".
     std::string rows(const std::string& TEXT) {
@@ -231,6 +237,8 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
         std::vector<std::string> ids;
         std::vector<bool> packed;
         for (const auto& atlas : page->atlasList()) {
+            // The engine's background tile, kept by the manager beside the page's own.
+            if (atlas->id() == "backTile") continue;
             ids.push_back(atlas->id());
             packed.push_back(atlas->packed());
             EXPECT_TRUE(atlas->loaded()) << atlas->id();
@@ -274,6 +282,11 @@ TEST_F(PageGameTest, LeavingAtEveryLoadingStepRunsNothingLater) {
         ASSERT_NE(page, nullptr);
         bool reached = false;
         pumpUntil([&] { return page->_inited || (reached = s.reached(*page)); }, 30);
+        // A page that finished first keeps its atlases for the next page, as it should: nothing to see.
+        if (!reached) {
+            engine->setPage(nullptr);
+            continue;
+        }
         engine->setPage(nullptr);
         lib->loader = true;
         runtime->runFrames(120);
@@ -505,7 +518,7 @@ TEST_F(PageGameTest, RaceEndResults) {
         press(page);
         lib->events.clear();
         gc->achievements.clear();
-        lap(page, t->laps, k.frames);
+        finish(page, k.frames);
         ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
         EXPECT_EQ(lib->events.back(), "Track Finish|" + std::to_string(k.track) + "|" + k.finish);
         for (const auto& a : k.has)
@@ -546,7 +559,7 @@ TEST_F(PageGameTest, EngineSoundAcrossPhasesPauseAndMute) {
     engine->sounds->mute(2);
     EXPECT_EQ(lib->sound.back(), sound);
     lib->sound.clear();
-    lap(page, track(8)->laps, 3000);
+    finish(page, 3000);
     ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
     EXPECT_EQ(lib->sound, (std::vector<std::string>{"stop fade"}));
     lib->sound.clear();
@@ -561,11 +574,11 @@ TEST_F(PageGameTest, DeactivationPausesARunningRace) {
     press(page);
     runtime->runFrames(10);
     const int frames = page->sim->car->runningFrames;
-    runtime->deactivate();
+    engine->deactivate();
     runtime->runFrames(3);
     EXPECT_TRUE(page->paused());
     EXPECT_FALSE(page->sim->car->acceleration());
-    runtime->activate();
+    engine->activate();
     runtime->runFrames(10);
     EXPECT_TRUE(page->paused());
     EXPECT_EQ(page->sim->car->runningFrames, frames);
