@@ -4,6 +4,7 @@
 // faces the way it moves.
 #include "pages/game/LayerCar.h"
 #include "pages/game/LayerCarOpp.h"
+#include "pages/game/comps/CarIcon.h"
 
 #include "Engine.h"
 #include "core/GPUManager.h"
@@ -83,14 +84,14 @@ protected:
 };
 
 TEST_F(LayerCarGLTest, EveryCarAtEightHeadingsPlayerAndOpponent) {
-    constexpr int CELL_W = 110, CELL_H = 80, COLUMNS = 16;
+    constexpr int CELL_W = 110, CELL_H = 110, COLUMNS = 16;
     const std::vector<CarData> cars = shippedCars();
     ASSERT_EQ(cars.size() % 2, 0u);
     const int rowsPerSheet = static_cast<int>(cars.size());
-    GLTestWindow window(COLUMNS * CELL_W, rowsPerSheet * CELL_H);
+    GLTestWindow window(COLUMNS * CELL_W + 30, rowsPerSheet * CELL_H);
     ASSERT_TRUE(window.context()) << "no GL context under the offscreen driver";
     GPUStage stage(nullptr, nullptr,
-                   Utils::Rect{0, 0, double(COLUMNS * CELL_W), double(rowsPerSheet * CELL_H)}, 1);
+                   Utils::Rect{0, 0, double(COLUMNS * CELL_W + 30), double(rowsPerSheet * CELL_H)}, 1);
     stage.gpuContext = window.context();
     stage.recreateContext();
     GPUManager manager(stage);
@@ -108,13 +109,13 @@ TEST_F(LayerCarGLTest, EveryCarAtEightHeadingsPlayerAndOpponent) {
                     auto opp = std::make_shared<LayerCarOpp>(car, atlas, [] { return 0.0; });
                     opp->trophyTarget(1 + h % 3);
                     opp->distance(1);
-                    const double y = (2 * k + throttle) * CELL_H + CELL_H / 2.0;
+                    const double y = (2 * k + throttle + 0.6) * CELL_H;
                     for (const auto& [layer, column] :
                          {std::pair<std::shared_ptr<LayerCarBase>, int>{player, 2 * h}, {opp, 2 * h + 1}}) {
                         layer->acceleration(throttle == 1);
                         // Three updates: the flames grow to the big one, the loops run.
                         for (int i = 0; i < 3; ++i)
-                            layer->setCarPos(Vect(column * CELL_W + CELL_W / 2.0, y, 0, w));
+                            layer->setCarPos(Vect(column * CELL_W + CELL_W / 2.0 + 10, y, 0, w));
                         stage.addLayer(layer);
                         layers.push_back(layer);
                     }
@@ -125,6 +126,74 @@ TEST_F(LayerCarGLTest, EveryCarAtEightHeadingsPlayerAndOpponent) {
         EXPECT_GT(inked, 0.1) << "sheet " << sheet;
         clear(stage, layers);
     }
+}
+
+// The start overlay's way of drawing icons: the colour-list program over the three tints and the identity.
+class TintedIconLayer : public GPULayer {
+public:
+    TintedIconLayer(std::shared_ptr<GPUAtlas> ATLAS, const CarData& CAR)
+        : GPULayer(std::move(ATLAS), GPUManager::PROG_COLOR_LIST) {
+        isUI = true;
+        for (int m = 0; m < 4; ++m) {
+            const CarData::ColorMatrix& matrix =
+                m < 3 && CAR.colors[m] ? *CAR.colors[m] : CarData::colorNone();
+            for (int i = 0; i < 16; ++i)
+                _registers[m * 16 + i] = float(matrix[i]);
+        }
+    }
+    void draw() override {
+        if (!_gpuContext) return;
+        _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 8, _base, 1);
+        _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 9, _registers, 16);
+        GPULayer::draw();
+    }
+
+private:
+    std::array<float, 4> _base{5, 6, 7, 8};
+    std::array<float, 64> _registers{};
+};
+
+TEST_F(LayerCarGLTest, IconsOfEveryCarOnTheThreeRows) {
+    // A column per car, three rows of tints (variables 4, 8, 12), each icon at four angles.
+    constexpr int CELL = 90;
+    const std::vector<CarData> cars = shippedCars();
+    const int width = int(cars.size()) * 2 * CELL, height = 3 * 2 * CELL;
+    GLTestWindow window(width, height);
+    ASSERT_TRUE(window.context());
+    GPUStage stage(nullptr, nullptr, Utils::Rect{0, 0, double(width), double(height)}, 1);
+    stage.gpuContext = window.context();
+    stage.recreateContext();
+    GPUManager manager(stage);
+    std::vector<std::pair<std::shared_ptr<GPULayer>, std::vector<std::unique_ptr<CarIcon>>>> layers;
+    for (std::size_t c = 0; c < cars.size(); ++c) {
+        auto atlas = carAtlas(cars[c].id, "1x");
+        ASSERT_TRUE(atlas);
+        auto layer = std::make_shared<TintedIconLayer>(atlas, cars[c]);
+        std::vector<std::unique_ptr<CarIcon>> icons;
+        for (int row = 0; row < 3; ++row) {
+            for (int a = 0; a < 4; ++a) {
+                auto icon = std::make_unique<CarIcon>(atlas, 4.0 * (row + 1), cars[c]);
+                icon->x((2 * c + a % 2 + 0.5) * CELL);
+                icon->y((2 * row + a / 2 + 0.5) * CELL);
+                for (int s = 0; s < a * 30; ++s)
+                    icon->step();
+                layer->addGroup(*icon);
+                icons.push_back(std::move(icon));
+            }
+        }
+        stage.addLayer(layer);
+        layers.emplace_back(layer, std::move(icons));
+    }
+    EXPECT_GT(shoot(stage, window, "car_icons_tinted.png"), 0.05);
+    for (auto& [layer, icons] : layers) {
+        stage.removeLayer(layer);
+        for (auto& icon : icons) {
+            layer->removeGroup(*icon);
+            icon->destroy();
+        }
+        layer->destroy();
+    }
+    GPUSprite::freeReleased();
 }
 
 class LayerCarLapGLTest : public RaceFixture {};
