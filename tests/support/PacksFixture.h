@@ -109,7 +109,7 @@ protected:
     }
 
     // The GPU surface the engine draws on: the recording fake unless a test wants pictures.
-    virtual void installSurface() { platform::FakeGPUSurface::install(*platformHost); }
+    virtual void installSurface() { fakeSurface = &platform::FakeGPUSurface::install(*platformHost); }
 
     // An engine on a W x H screen through its start, showing the main-menu stub.
     void start(int W = 960, int H = 640) {
@@ -241,6 +241,7 @@ protected:
     std::vector<std::string> log;
     std::vector<std::shared_ptr<packs_test::StubPage>> stubs;
     platform::FakeRuntime* runtime = nullptr;
+    platform::FakeGPUSurface* fakeSurface = nullptr;
     std::unique_ptr<platform::Platform> platformHost;
     std::shared_ptr<platform::native::FakeSocialExtension> social;
     platform::net::FakeReachability* reachability = nullptr;

@@ -202,6 +202,28 @@ TEST_F(PagePacksTest, EntryByThePreviousPage) {
     }
 }
 
+// After a loss of the GPU context the rebuilt list enters from the left to the scroll saved at the last tap
+// on a pack, not to the scroll of the moment of the loss.
+TEST_F(PagePacksTest, RebuildReturnsToTheSavedScroll) {
+    start();
+    openPacks();
+    frames(60);
+    rows().scroll = 1390;
+    frames(1);
+    const auto [x, y] = centreOf(6);
+    touch("down", x, y);
+    touch("up", x, y);
+    ASSERT_EQ(LayerPacks::scrollSave, 1390);
+    rows().scroll = 300;
+    frames(1);
+    fakeSurface->loseContext();
+    ASSERT_TRUE(waitFor([this] { return packs() && packs()->recreated && packs()->_inited; }));
+    EXPECT_GT(rows().scroll, 1390);
+    frames(30);
+    EXPECT_EQ(rows().scroll, 1390);
+    EXPECT_TRUE(rows().touchable);
+}
+
 // Drag, rubber band and fling over scripted touches at one phase per frame, on the fake clock.
 TEST_F(PagePacksTest, DragFlingAndRubberBand) {
     start();
@@ -299,7 +321,10 @@ TEST_F(PagePacksTest, TapOrDrag) {
     EXPECT_EQ(LayerPacks::scrollSave, rows().scroll);
     EXPECT_FALSE(rows().touchable);
     EXPECT_FALSE(controls().touchable);
-    frames(23);
+    // A second tap while the rows leave reaches nothing.
+    touch("down", x2, y2);
+    touch("up", x2, y2);
+    frames(21);
     EXPECT_TRUE(stubs.empty());
     frames(1);
     ASSERT_EQ(stubs.size(), 1u);
