@@ -4,6 +4,7 @@
 #include "pages/PageFactory.h"
 #include "pages/game/PageGame.h"
 #include "pages/packs/PagePacks.h"
+#include "pages/tracks/PageTracks.h"
 
 #include <memory>
 
@@ -13,5 +14,9 @@ void registerPages() {
     PageFactory::define(PageGame::ID, [](const std::any& DATA, bool FLAG) -> std::shared_ptr<PageBase> {
         TrackData* const* track = std::any_cast<TrackData*>(&DATA);
         return track && *track ? std::make_shared<PageGame>(*track, FLAG) : nullptr;
+    });
+    PageFactory::define(PageTracks::ID, [](const std::any& DATA, bool FLAG) {
+        const int* pack = std::any_cast<int>(&DATA);
+        return std::make_shared<PageTracks>(pack ? *pack : -1, FLAG);
     });
 }
