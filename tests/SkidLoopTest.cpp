@@ -274,6 +274,7 @@ protected:
         const platform::Folders folders = engine_test::makeFolders(dir);
         engine_test::storeFirstRunDone(folders);
         engine_test::writeBackTile(folders, 8, 8);
+        engine_test::copyGridAssets(folders);
         if (SPLASH)
             platform::Png::writeFile((folders.application / "1x/tt.png").string(),
                                      platform::Bitmap(1104, 736, false, 0xFF3366CC));

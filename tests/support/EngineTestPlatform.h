@@ -44,6 +44,15 @@ inline platform::Folders makeFolders(const std::filesystem::path& DIR) {
     return folders;
 }
 
+// What the track grid loads, which the desktop start opens: the distance-field font and the "1x/" selector
+// atlas, from the generated application folder.
+inline void copyGridAssets(const platform::Folders& FOLDERS) {
+    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
+    for (const char* file : {"fontDF.png", "1x/gui/selector.png", "1x/gui/selector_atlas.xml"})
+        std::filesystem::copy_file(assets / file, FOLDERS.application / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 // The first-run race has been seen, so a device start opens the main menu.
 inline void storeFirstRunDone(const platform::Folders& FOLDERS) {
     platform::store::KeyValueStore(FOLDERS.storage, "skid-loop").setInt("firstRun", 1);
