@@ -1,0 +1,149 @@
+// The real game from its desktop start, driven only by the mouse (and the back key where a screen has no
+// button for it): the grid of pack 0, back to the pack list, into a pack's grid, into a race and back to
+// the grid.
+#include "SkidLoop.h"
+#include "core/GPUSprite.h"
+#include "debug.h"
+#include "model/PackData.h"
+#include "model/TrackData.h"
+#include "pages/GPUSpriteButton.h"
+#include "pages/PageFactory.h"
+#include "pages/game/PageGame.h"
+#include "pages/packs/LayerPacks.h"
+#include "pages/packs/LayerPacksUI.h"
+#include "pages/packs/PagePacks.h"
+#include "pages/tracks/LayerTracks.h"
+#include "pages/tracks/LayerTracksUI.h"
+#include "pages/tracks/PageTracks.h"
+#include "platform/FakeRuntime.h"
+#include "platform/KeyCode.h"
+#include "platform/Platform.h"
+#include "platform/gpu/FakeGPUSurface.h"
+#include "support/EngineTestPlatform.h"
+#include "translations/Translation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace {
+
+class GameRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = engine_test::freshDir("skidloop-road-");
+        std::filesystem::create_directories(dir / "storage");
+        std::filesystem::create_directories(dir / "cache");
+        auto fake = std::make_unique<platform::FakeRuntime>();
+        runtime = fake.get();
+        platform::Folders folders;
+        folders.application = SKIDLOOP_ASSETS_DIR;
+        folders.storage = dir / "storage";
+        folders.cache = dir / "cache";
+        host = std::make_unique<platform::Platform>(std::move(fake), folders);
+        platform::FakeGPUSurface::install(*host);
+    }
+    void TearDown() override {
+        game.reset();
+        host.reset();
+        PageFactory::reset();
+        GPUSprite::freeReleased();
+        engine_test::resetQualityAndSettings();
+        Translation::reset();
+        Engine::PLATFORM = "ios";
+        Engine::SCALE = Engine::SCALE_STAGE = 1;
+        Engine::ASSETS_ROOT = "1x/";
+        Engine::WIDTH = Engine::WIDTH_NATIVE = 1024;
+        Engine::HEIGHT = Engine::HEIGHT_NATIVE = 768;
+        std::filesystem::remove_all(dir);
+    }
+    // Frames until PREDICATE holds; files and the database load on worker threads, so the wait is on the
+    // clock.
+    bool until(const std::function<bool()>& PREDICATE) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!PREDICATE()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            runtime->stepFrame();
+            if (!PREDICATE()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    template <typename Page> Page* shown() const {
+        return game && game->engine ? dynamic_cast<Page*>(game->engine->page()) : nullptr;
+    }
+    // A click: press and release a frame apart.
+    void click(double X, double Y) {
+        runtime->mouseDown(X, Y);
+        runtime->stepFrame();
+        runtime->mouseUp(X, Y);
+        runtime->stepFrame();
+    }
+    void click(const GPUSprite* SPRITE) { click(SPRITE->x(), SPRITE->y()); }
+    // The grid shown, loaded and taking touches.
+    PageTracks* gridReady() const {
+        PageTracks* page = shown<PageTracks>();
+        return page && page->_inited && page->layerTracks->touchable && page->layerTracksUI->touchable
+                   ? page
+                   : nullptr;
+    }
+
+    std::filesystem::path dir;
+    platform::FakeRuntime* runtime = nullptr;
+    std::unique_ptr<platform::Platform> host;
+    std::unique_ptr<SkidLoop> game;
+};
+
+TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheGrid) {
+    game = std::make_unique<SkidLoop>(*host, "win", SkidLoop::ConfigClass);
+    runtime->resize(1136, 640);
+    ASSERT_TRUE(until([this] { return gridReady() != nullptr; }));
+    PageTracks* grid = gridReady();
+    EXPECT_EQ(grid->packId(), 0);
+    EXPECT_TRUE(grid->animateInLeft());
+
+    // The grid's back button: the pack list.
+    click(grid->layerTracksUI->buttonBack());
+    ASSERT_TRUE(until([this] {
+        PagePacks* packs = shown<PagePacks>();
+        return packs && packs->_inited && packs->layerPacks->touchable;
+    }));
+
+    // Pack 0's picture on the list: its grid, from the right.
+    PagePacks* packs = shown<PagePacks>();
+    const LayerPacks& list = *packs->layerPacks;
+    const LayerPacks::Item* first = nullptr;
+    for (const LayerPacks::Item& item : list.items())
+        if (item.pack->id == 0) first = &item;
+    ASSERT_NE(first, nullptr);
+    const GPUSprite* picture = first->image;
+    click(picture->left() + picture->width() / 2 - list.scroll + Engine::WIDTH / 2.0,
+          picture->top() + picture->height() / 2);
+    ASSERT_TRUE(until([this] { return gridReady() != nullptr; }));
+    grid = gridReady();
+    EXPECT_EQ(grid->packId(), 0);
+    EXPECT_FALSE(grid->animateInLeft());
+
+    // The first track's thumbnail: its race.
+    const GPUSprite* thumbnail = grid->layerTracks->tiles()[0].thumbnail;
+    click(thumbnail->x() + thumbnail->width() / 2, thumbnail->y() + thumbnail->height() / 2);
+    ASSERT_TRUE(until([this] {
+        PageGame* race = shown<PageGame>();
+        return race && race->_inited;
+    }));
+    TrackData* raced = std::any_cast<TrackData*>(shown<PageGame>()->constructorData);
+    EXPECT_EQ(raced->id, 0);
+    EXPECT_EQ(game->engine->model->lastTrackPlayed, raced);
+
+    // Out of the race before it starts: back at the grid, entering from the right with the marker.
+    runtime->key(platform::KeyCode::BACK);
+    ASSERT_TRUE(until([this] { return gridReady() != nullptr; }));
+    grid = gridReady();
+    EXPECT_EQ(grid->packId(), 0);
+    EXPECT_FALSE(grid->animateInLeft());
+    EXPECT_NE(grid->layerTracks->tiles()[0].play, nullptr);
+}
+
+} // namespace
