@@ -6,7 +6,10 @@
 
 #include "Engine.h"
 #include "pages/game/CarTestAtlas.h"
+#include "pages/game/comps/CarIcon.h"
 #include "support/StageFixture.h"
+
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <deque>
@@ -342,6 +345,44 @@ TEST_F(LayerCarTest, ACarWithoutBrakeFramesHasNoBrakeLights) {
     layer->acceleration(false);
     layer->setCarPos(Vect(1, 2, 0, 0));
     EXPECT_FALSE(logged("short of frames"));
+}
+
+TEST_F(LayerCarTest, EveryShippedCarHasWhatItsLayersAndIconNeed) {
+    pugi::xml_document data;
+    ASSERT_TRUE(data.load_file(SKIDLOOP_SOURCE_DIR "/content/data.xml"));
+    int cars = 0;
+    for (auto node : data.child("data").child("cars").children("car")) {
+        const CarData shipped(node.attribute("id").as_int(), node.child_value("name"), 100, 0, "", "", "", "",
+                              node.child_value("color"));
+        const CarExtras& extras = CarExtras::forCar(shipped.id);
+        for (const char* folder : {"0x", "1x", "2x"}) {
+            SCOPED_TRACE("car " + std::to_string(shipped.id) + " in " + folder);
+            // The table alone: the page is not drawn here.
+            auto table = std::make_shared<pugi::xml_document>();
+            ASSERT_TRUE(table->load_file((std::string(SKIDLOOP_ASSETS_DIR "/packs/p0/") + folder + "/car" +
+                                          std::to_string(shipped.id) + ".xml")
+                                             .c_str()));
+            auto shippedAtlas =
+                std::make_shared<GPUAtlas>("car", table, std::make_shared<platform::Bitmap>(4, 4));
+            shippedAtlas->load();
+            LayerCar player(shipped, shippedAtlas);
+            LayerCarOpp opponent(shipped, shippedAtlas);
+            CarIcon icon(shippedAtlas, 4, shipped);
+            EXPECT_FALSE(logged("short of frames"));
+            const std::size_t sprites = extras.kind == CarExtras::Kind::NONE ? 2 : 3;
+            EXPECT_EQ(player.children().size(), sprites);
+            EXPECT_EQ(opponent.children().size(), sprites);
+            EXPECT_NE(player.brakes(), nullptr);
+            EXPECT_EQ(icon.sprites.size(),
+                      CarIcon::Values::forCar(shipped.id).extra == CarIcon::Values::Extra::NONE ? 1u : 2u);
+            ASSERT_TRUE(shipped.colors[2]) << "the opponent's tints";
+            icon.destroy();
+            player.destroy();
+            opponent.destroy();
+        }
+        ++cars;
+    }
+    EXPECT_EQ(cars, 8);
 }
 
 TEST_F(LayerCarTest, DestroyReturnsEverySprite) {
