@@ -3,6 +3,7 @@
 #include "model/TrackData.h"
 #include "pages/PageFactory.h"
 #include "pages/game/PageGame.h"
+#include "pages/main/PageMain.h"
 #include "pages/packs/PagePacks.h"
 #include "pages/tracks/PageTracks.h"
 
@@ -19,4 +20,5 @@ void registerPages() {
         const int* pack = std::any_cast<int>(&DATA);
         return std::make_shared<PageTracks>(pack ? *pack : -1, FLAG);
     });
+    PageFactory::define(PageMain::ID, [](const std::any&, bool) { return std::make_shared<PageMain>(); });
 }
