@@ -77,15 +77,18 @@ platform::Bitmap shot(const ReadBackLayer& READER) {
     return platform::Bitmap::fromPixels(READER.image.width, READER.image.height, std::move(pixels), false);
 }
 
-TEST(PageMainGLTest, TheMenuHalfWayThroughItsFlyInAndAtRestAtEveryScale) {
-    struct Screen {
-        const char* folder;
-        int width, height;
-    };
+struct Screen {
+    const char* folder;
+    int width, height;
+};
+
+class PageMainGLTest : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(PageMainGLTest, TheMenuHalfWayThroughItsFlyInAndAtRest) {
+    const Screen screen = GetParam();
     const std::filesystem::path previews = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "previews";
     std::filesystem::create_directories(previews);
-    for (const Screen& screen : {Screen{"0x", 480, 320}, Screen{"1x", 1136, 640}, Screen{"2x", 2048, 1536}}) {
-        SCOPED_TRACE(screen.folder);
+    {
         ScaleStatics statics;
         GLTestWindow window(screen.width, screen.height);
         ASSERT_TRUE(window.context()) << "no GL context under the offscreen driver";
@@ -166,5 +169,12 @@ TEST(PageMainGLTest, TheMenuHalfWayThroughItsFlyInAndAtRestAtEveryScale) {
     }
     engine_test::resetQualityAndSettings();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, PageMainGLTest,
+                         ::testing::Values(Screen{"0x", 480, 320}, Screen{"1x", 1136, 640},
+                                           Screen{"2x", 2048, 1536}),
+                         [](const ::testing::TestParamInfo<Screen>& INFO) {
+                             return std::string("scale") + INFO.param.folder;
+                         });
 
 } // namespace
