@@ -199,6 +199,7 @@ void LayerMain::addPress(GPUSpriteTransformed* BUTTON, std::function<void()> ON_
     };
     BUTTON->signalTouchPress().add([moveTo] { moveTo(10 * Engine::SCALE); });
     BUTTON->signalTouchRelease().add([moveTo] { moveTo(0); });
+    // The click sounds before the action: leaving silence, the sound block's click stays unheard.
     BUTTON->signalTouchClick().add([ON_CLICK = std::move(ON_CLICK)] {
         playSound(SoundManager::CLICK_0);
         ON_CLICK();
@@ -320,7 +321,6 @@ bool LayerMain::onTouch(const std::string& PHASE, double X, double Y, int DELTA,
 void LayerMain::onSoundClick() {
     SoundManager* s = sounds();
     if (!s) return;
-    // The click before the change, so that it is not heard when leaving silence.
     const int mode = (s->mute() + 1) % 3;
     s->mute(mode);
     showToast(mode);
