@@ -732,15 +732,22 @@ void PageGame::stepOpponent() {
         stage->setLayerAbove(layerCar, layerCarOpp);
     else
         stage->setLayerBelow(layerCar, layerCarOpp);
-    const double total = sim->path.distanceTotal();
-    double d = std::fabs(car.progressPixel - opp.progressPixel);
-    if ((car.tileCurrent && car.tileCurrent->isSingle) || (opp.tileCurrent && opp.tileCurrent->isSingle))
-        d = std::min(d, std::fmod(std::fabs(car.progressPixel - opp.progressPixel - total / 2), total));
-    if (d > total) d -= total;
+    const bool single =
+        (car.tileCurrent && car.tileCurrent->isSingle) || (opp.tileCurrent && opp.tileCurrent->isSingle);
+    const double d =
+        opponentDistance(car.progressPixel, opp.progressPixel, sim->path.distanceTotal(), single);
     _distance = d < 150 ? std::max(0.4, _distance - 0.08) : std::min(1.0, _distance + 0.08);
     layerCarOpp->distance(_distance);
     if (opp.runningFrames <= 100) layerCarOpp->alpha(0.4 + 0.6 * opp.runningFrames / 100.0);
 #endif
+}
+
+double PageGame::opponentDistance(double PLAYER, double OPPONENT, double TOTAL, bool SINGLE) {
+    double d = std::fabs(PLAYER - OPPONENT);
+    // On a one-lane piece the lanes' progress is half a path apart for cars side by side.
+    if (SINGLE) d = std::min(d, std::fmod(std::fabs(PLAYER - OPPONENT - TOTAL / 2), TOTAL));
+    if (d > TOTAL) d -= TOTAL;
+    return d;
 }
 
 void PageGame::updateCameraScale(bool UP) {

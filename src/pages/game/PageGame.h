@@ -74,6 +74,9 @@ public:
     const std::optional<std::string>& phase() const { return _phase; }
     void phase(const std::string& PHASE);
     void updateCameraScale(bool UP);
+    // How far apart the two cars are along the rail of length TOTAL, for the opponent's fade; SINGLE: one of
+    // them is on a one-lane piece.
+    static double opponentDistance(double PLAYER, double OPPONENT, double TOTAL, bool SINGLE);
     // The touch handler the player's car layer feeds.
     void onTouch(const std::string& PHASE, double X, double Y, int DELTA);
     // Chooses the opponent target and starts the race phase.

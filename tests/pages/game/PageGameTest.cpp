@@ -20,6 +20,15 @@
 #include "model/dataservice/skidlooplib/SLLib.h"
 #include "pages/LayerBackground.h"
 #include "pages/PageFactory.h"
+#include "pages/game/LayerCar.h"
+#include "pages/game/LayerCarOpp.h"
+#include "pages/game/LayerFlat.h"
+#include "pages/game/LayerGround.h"
+#include "pages/game/LayerGround2.h"
+#include "pages/game/LayerRoad.h"
+#include "pages/game/LayerUI.h"
+#include "pages/game/LayerUITime.h"
+#include "pages/game/LayerWeather.h"
 #include "platform/FakeRuntime.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
@@ -193,6 +202,31 @@ protected:
 
     bool logged(const std::string& TEXT) const { return engine_test::logHas(log, TEXT); }
 
+    // The stage's layers, bottom to top, by the page's names for them.
+    std::vector<std::string> stageNames(const PageGame& PAGE) const {
+        const std::vector<std::pair<std::shared_ptr<GPULayer>, std::string>> names = {
+            {engine->layerBackground, "background"},
+            {PAGE.layerFlat, "flat"},
+            {PAGE.layerGround, "ground"},
+            {PAGE.layerRoad, "road"},
+            {PAGE.layerGround2, "ground2"},
+            {PAGE.layerCarOpp, "opp"},
+            {PAGE.layerCar, "car"},
+            {PAGE.layerObject, "objects"},
+            {PAGE.layerCloud, "cloud"},
+            {PAGE.layerRain, "rain"},
+            {PAGE.layerUI, "ui"},
+            {PAGE.layerUITime, "time"}};
+        std::vector<std::string> out;
+        for (const auto& layer : engine->stageGPU->layers()) {
+            std::string name = "?";
+            for (const auto& [known, text] : names)
+                if (known && known == layer) name = text;
+            out.push_back(name);
+        }
+        return out;
+    }
+
     std::filesystem::path dir;
     std::vector<std::string> log;
     platform::FakeRuntime* runtime = nullptr;
@@ -210,6 +244,8 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
         std::vector<std::string> ids;
         std::vector<bool> packed;
         bool ambience;
+        std::vector<std::string> stage;
+        bool background = true;
     };
     const std::vector<std::string> base = {"font_game", "fontDF", "gui", "pack", "road", "car", "flat"};
     const std::vector<bool> basePacked = {false, false, true, true, true, true, true};
@@ -221,17 +257,35 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
         A.insert(A.end(), B.begin(), B.end());
         return A;
     };
+    const std::vector<std::string> animated = {"flat", "ground", "road", "car", "objects"};
+    const std::vector<std::string> single = {"flat", "ground2", "car", "objects"};
+    std::vector<std::string> noFlatIds = base;
+    noFlatIds.pop_back();
+    std::vector<bool> noFlatPacked = basePacked;
+    noFlatPacked.pop_back();
     const std::vector<Case> cases = {
-        {4, 201, with(base, {"cloud", "rain"}), withPacked(basePacked, {false, true}), false},
-        {3, 201, base, basePacked, false},
-        {2, 1, base, basePacked, false},
-        {0, 201, base, basePacked, false},
-        {4, 3, base, basePacked, true},
-        {3, 3, base, basePacked, false},
+        {4, 201, with(base, {"cloud", "rain"}), withPacked(basePacked, {false, true}), false,
+         with(animated, {"cloud", "rain"})},
+        {3, 201, base, basePacked, false, animated},
+        {2, 1, base, basePacked, false, single},
+        {0, 201, base, basePacked, false, single},
+        {4, 3, base, basePacked, true, animated},
+        {3, 3, base, basePacked, false, animated},
+        {4,
+         204,
+         with(noFlatIds, {"cloud"}),
+         withPacked(noFlatPacked, {false}),
+         false,
+         {"ground", "road", "car", "objects", "cloud"},
+         false},
+        {1, 204, noFlatIds, noFlatPacked, false, {"ground2", "car", "objects"}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE("quality " + std::to_string(k.quality) + ", track " + std::to_string(k.track));
+        std::optional<std::filesystem::path> background = track(k.track)->fileBackground;
+        if (!k.background) track(k.track)->fileBackground.reset();
         PageGame* page = open(k.track, false, k.quality);
+        track(k.track)->fileBackground = background;
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->_inited);
         std::vector<std::string> ids;
@@ -256,6 +310,11 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
         EXPECT_NE(GPUManager::instance->getFont("fontDF"), nullptr);
         EXPECT_NE(GPUManager::instance->getFont("font20BlueTime"), nullptr);
         EXPECT_FALSE(engine->layerBackground->visible);
+        // The world and the car, bottom to top, under whatever the phase shows on top.
+        std::vector<std::string> world;
+        for (const std::string& name : stageNames(*page))
+            if (name != "background" && name != "?") world.push_back(name);
+        EXPECT_EQ(world, k.stage);
     }
 }
 
@@ -429,14 +488,23 @@ TEST_F(PageGameTest, LapSplitsAndTheLastLap) {
         ASSERT_NE(page, nullptr);
         page->chooseTarget(1);
         press(page);
+        LayerUI& hud = *page->layerUI;
+        EXPECT_FALSE(hud.lapPanel->visible());
         int lapsDone = 0;
         for (int l = 1; l < laps; ++l) {
             lap(page, l, 600 * l);
             ++lapsDone;
             EXPECT_FALSE(page->finishing());
             EXPECT_EQ(page->sim->car->lapTimes.back(), 10000 * l);
+            EXPECT_TRUE(hud.lapPanel->visible()) << l;
+            // The banner comes with the split before the last lap.
+            EXPECT_EQ(hud.lapLastPanel->visible(), l == laps - 1) << l;
         }
         lap(page, laps, 600 * laps);
+        // The race's end shows no split: a one-lap race never has one.
+        if (laps == 1) {
+            EXPECT_FALSE(hud.lapPanel->visible());
+        }
         EXPECT_TRUE(page->finishing());
         EXPECT_FALSE(page->sim->running);
         ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
@@ -595,4 +663,59 @@ TEST_F(PageGameTest, ContextLossInARaceComesBackOnTheStartOverlay) {
     EXPECT_TRUE(game()->recreated);
     EXPECT_EQ(game()->track(), track(2));
     EXPECT_EQ(game()->phase(), PageGame::PHASE_INTRO);
+}
+
+TEST_F(PageGameTest, OpponentDepthFadeInAndDistance) {
+    PageGame* page = open(2);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->layerCarOpp, nullptr);
+    page->chooseTarget(1);
+    ASSERT_NE(page->layerCarOpp, nullptr);
+    const auto& layers = engine->stageGPU->layers();
+    auto at = [&](const std::shared_ptr<GPULayer>& L) {
+        return std::find(layers.begin(), layers.end(), L) - layers.begin();
+    };
+    EXPECT_EQ(at(page->layerCarOpp) + 1, at(page->layerCar));
+    press(page);
+    double nearest = 1;
+    for (int frame = 1; frame <= 120; ++frame) {
+        runtime->stepFrame();
+        nearest = std::min(nearest, page->distanceFactor());
+        const SimCar& car = *page->sim->car;
+        const SimCar& opp = *page->sim->carOpp;
+        if (car.position->y > opp.position->y)
+            EXPECT_EQ(at(page->layerCar), at(page->layerCarOpp) + 1) << frame;
+        else
+            EXPECT_EQ(at(page->layerCar) + 1, at(page->layerCarOpp)) << frame;
+        const double fade = 0.4 + 0.6 * std::min(100, opp.runningFrames) / 100.0;
+        EXPECT_NEAR(page->layerCarOpp->alpha(), fade, 1e-9) << frame;
+        EXPECT_EQ(page->layerCarOpp->distance(), page->distanceFactor());
+    }
+    // Side by side in their own lanes the cars are half a rail apart in progress: no fade.
+    EXPECT_EQ(nearest, 1);
+    // The own ghost always lies below the player's car.
+    track(2)->lapTimes = std::vector<int>(track(2)->laps, 90000);
+    track(2)->setGhostData("0,50,100");
+    page->chooseTarget(4);
+    press(page);
+    for (int frame = 0; frame < 60; ++frame) {
+        runtime->stepFrame();
+        EXPECT_EQ(at(page->layerCar), at(page->layerCarOpp) + 1) << frame;
+    }
+}
+
+TEST(PageGameDistance, AlongTheRailAndAcrossOneLanePieces) {
+    struct Case {
+        double player, opponent;
+        bool single;
+        double distance;
+    };
+    // A rail of 1000: on a one-lane piece two cars side by side are half a rail apart in progress.
+    const Case cases[] = {
+        {100, 40, false, 60}, {40, 100, false, 60}, {600, 100, false, 500}, {600, 100, true, 0},
+        {100, 600, true, 0},  {620, 100, true, 20}, {990, 10, false, 980}, // no wrap at the start line
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(PageGame::opponentDistance(k.player, k.opponent, 1000, k.single), k.distance, 1e-9)
+            << k.player << " " << k.opponent << " " << k.single;
 }
