@@ -33,32 +33,17 @@
 #include "utils/DelayCall.h"
 #include "utils/Rounding.h"
 
-#if __has_include("pages/game/LayerCar.h")
 #include "pages/game/LayerCar.h"
 #include "pages/game/LayerCarOpp.h"
-#define SL_HAS_CARS 1
-#endif
-#if __has_include("pages/game/LayerGround.h")
 #include "pages/game/LayerFlat.h"
+#include "pages/game/LayerGameEnd.h"
+#include "pages/game/LayerGameStart.h"
 #include "pages/game/LayerGround.h"
 #include "pages/game/LayerGround2.h"
 #include "pages/game/LayerRoad.h"
-#include "pages/game/LayerWeather.h"
-#define SL_HAS_WORLD 1
-#endif
-#if __has_include("pages/game/LayerUI.h") && __has_include("pages/game/LayerUITime.h")
 #include "pages/game/LayerUI.h"
 #include "pages/game/LayerUITime.h"
-#define SL_HAS_HUD 1
-#endif
-#if __has_include("pages/game/LayerGameStart.h")
-#include "pages/game/LayerGameStart.h"
-#define SL_HAS_START 1
-#endif
-#if __has_include("pages/game/LayerGameEnd.h")
-#include "pages/game/LayerGameEnd.h"
-#define SL_HAS_END 1
-#endif
+#include "pages/game/LayerWeather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,19 +175,11 @@ void PageGame::onTextAtlas(std::shared_ptr<GPUAtlas> ATLAS) {
     }
     sim->signalLap.add([this](SimCar* CAR) { onLap(CAR); });
     sim->car->signalAcceleration.add([this](bool VALUE) {
-#ifdef SL_HAS_CARS
         if (layerCar) layerCar->acceleration(VALUE);
-#else
-        (void)VALUE;
-#endif
     });
     if (sim->carOpp)
         sim->carOpp->signalAcceleration.add([this](bool VALUE) {
-#ifdef SL_HAS_CARS
             if (layerCarOpp) layerCarOpp->acceleration(VALUE);
-#else
-            (void)VALUE;
-#endif
         });
     loadAtlases();
 }
@@ -292,17 +269,8 @@ void PageGame::doInit() {
     buildWorld();
     buildHud();
     if (stage) {
-        const std::shared_ptr<GPULayer> order[] = {
-#ifdef SL_HAS_WORLD
-            layerFlat,   layerGround, layerRoad, layerGround2,
-#endif
-#ifdef SL_HAS_CARS
-            layerCar,
-#endif
-#ifdef SL_HAS_WORLD
-            layerObject, layerCloud,  layerRain,
-#endif
-            nullptr};
+        const std::shared_ptr<GPULayer> order[] = {layerFlat, layerGround, layerRoad,  layerGround2,
+                                                   layerCar,  layerObject, layerCloud, layerRain};
         for (const auto& layer : order)
             if (layer) stage->addLayer(layer);
     }
@@ -324,7 +292,6 @@ void PageGame::doInit() {
 }
 
 void PageGame::buildWorld() {
-#ifdef SL_HAS_WORLD
     nlohmann::json& race = sim->raceData();
     if (_track->fileBackground) layerFlat = std::make_shared<LayerFlat>(race, atlas("flat"));
     if (Engine::QUALITY_ANIMATIONS) {
@@ -337,16 +304,12 @@ void PageGame::buildWorld() {
     layerObject = std::make_shared<LayerGround>(_track, race, 2, atlas("pack"), Engine::QUALITY_ANIMATIONS);
     if (_cloud) layerCloud = std::make_shared<LayerCloud>(atlas("cloud"));
     if (_rain) layerRain = std::make_shared<LayerRain>(atlas("rain"));
-#endif
-#ifdef SL_HAS_CARS
     layerCar = std::make_shared<LayerCar>(*_track->car, atlas("car"));
     layerCar->signalTouch.add(
         [this](const std::string& PHASE, double X, double Y, int DELTA) { onTouch(PHASE, X, Y, DELTA); });
-#endif
 }
 
 void PageGame::buildHud() {
-#ifdef SL_HAS_HUD
     layerUITime = std::make_shared<LayerUITime>(atlas("gui"));
     layerUI = std::make_shared<LayerUI>(_track, atlas("gui"), layerUITime, atlas("fontDF"));
     layerUI->signalMenu.add([this] {
@@ -356,20 +319,14 @@ void PageGame::buildHud() {
         if (!_finishing) chooseTarget(_targetCups);
     });
     layerUI->signalPause.add([this] { pause(); });
-#endif
 }
 
 void PageGame::openIntro(double DELAY) {
-#ifdef SL_HAS_START
     layerGameStart = std::make_shared<LayerGameStart>(_track, atlas("gui"), atlas("car"), atlas("fontDF"));
     layerGameStart->signalMenu.add([this] { openTracks(); });
     layerGameStart->signalPlay.add([this](int TARGET) { chooseTarget(TARGET); });
     phase(PHASE_INTRO);
     layerGameStart->animateIn(DELAY);
-#else
-    (void)DELAY;
-    phase(PHASE_INTRO);
-#endif
     reset();
 }
 
@@ -390,45 +347,27 @@ void PageGame::phase(const std::string& PHASE) {
     if (PHASE == PHASE_GAME) {
         watchStop();
         engineStart();
-#ifdef SL_HAS_START
         destroyLayer(layerGameStart);
-#endif
-#ifdef SL_HAS_END
         destroyLayer(layerGameEnd);
-#endif
-#ifdef SL_HAS_HUD
         if (stage) {
             stage->addLayer(layerUI);
             stage->addLayer(layerUITime);
         }
         if (!Simulation::USE_FAST_SIM) layerUI->showTutorial(_track->getTutorialId());
-#endif
     } else if (PHASE == PHASE_INTRO) {
         watchStop();
         engineStop(false);
-#ifdef SL_HAS_HUD
         removeLayer(layerUITime);
         removeLayer(layerUI);
-#endif
-#ifdef SL_HAS_END
         destroyLayer(layerGameEnd);
-#endif
-#ifdef SL_HAS_START
         if (stage && layerGameStart) stage->addLayer(layerGameStart);
-#endif
     } else if (PHASE == PHASE_END) {
         watchStop();
         engineStop(true);
-#ifdef SL_HAS_HUD
         removeLayer(layerUITime);
         removeLayer(layerUI);
-#endif
-#ifdef SL_HAS_START
         destroyLayer(layerGameStart);
-#endif
-#ifdef SL_HAS_END
         if (stage && layerGameEnd) stage->addLayer(layerGameEnd);
-#endif
     } else {
         debug("PageGame: no phase " + PHASE);
         return;
@@ -446,15 +385,12 @@ void PageGame::chooseTarget(int TARGET) {
     sim->targetCups(_targetCups);
     if (_targetCups == 4 && !_track->getGhostData()) {
         // Nothing to race against but the record's time: no opponent car at all, seen or unseen.
-#ifdef SL_HAS_CARS
         destroyLayer(layerCarOpp);
-#endif
         sim->useAI(false);
         restart();
         return;
     }
     sim->useAI(true);
-#ifdef SL_HAS_CARS
     if (!layerCarOpp) {
         layerCarOpp = std::make_shared<LayerCarOpp>(*_track->car, atlas("car"));
         if (stage) {
@@ -463,7 +399,6 @@ void PageGame::chooseTarget(int TARGET) {
         }
     }
     layerCarOpp->trophyTarget(_targetCups);
-#endif
     if (sim->carOpp) sim->carOpp->alwaysOnTop = _targetCups == 4;
     restart();
 }
@@ -471,18 +406,15 @@ void PageGame::chooseTarget(int TARGET) {
 void PageGame::restart() {
     if (_phase != PHASE_GAME) phase(PHASE_GAME);
     reset();
-#ifdef SL_HAS_HUD
     if (_track->id >= 2) {
         const std::string* targets[] = {&Translation::GAME_TARGET_1, &Translation::GAME_TARGET_2,
                                         &Translation::GAME_TARGET_3, &Translation::GAME_TARGET_4};
         layerUI->notifyTime(*targets[_targetCups - 1], 0.5);
     }
-#endif
 }
 
 void PageGame::reset() {
     resume();
-#ifdef SL_HAS_HUD
     layerUI->hideIntermediateLapTime();
     layerUITime->setTime(0);
     layerUITime->setLaps(1, _track->laps);
@@ -492,7 +424,6 @@ void PageGame::reset() {
     else
         layerUI->setPress(Engine::WIDTH - 84 * s, Engine::HEIGHT - 86 * s);
     layerUI->showPress(true);
-#endif
     sim->reset();
 }
 
@@ -505,35 +436,27 @@ void PageGame::onTouch(const std::string& PHASE, double X, double Y, int DELTA) 
         if (!sim->running && sim->ready) beginRace();
         if (_destroyed || !sim->running) return;
         sim->car->acceleration(true);
-#ifdef SL_HAS_HUD
         if (_track->showPressIndicator) {
             layerUI->setPress(X, Y);
             layerUI->showPress(true);
         }
-#endif
         _moveStartX = X;
         _moveStartY = Y;
     } else if (PHASE == "mouseMove") {
         if (!sim->running) return;
-#ifdef SL_HAS_HUD
         if (_track->showPressIndicator) layerUI->setPress(X, Y);
-#endif
         const double dx = X - _moveStartX, dy = Y - _moveStartY, far = 245 * Engine::SCALE;
         if (dx * dx + dy * dy > far * far) {
             _moveStartX = X;
             _moveStartY = Y;
-#ifdef SL_HAS_HUD
             layerUI->notifyDrag("drag");
-#endif
         }
     } else if (PHASE == "mouseWheel") {
         _zoom = std::clamp(_zoom + DELTA / 100.0, ZOOM_MIN, ZOOM_MAX);
     } else if (PHASE == "mouseUp") {
         if (!sim->running) return;
         sim->car->acceleration(false);
-#ifdef SL_HAS_HUD
         layerUI->showPress(false);
-#endif
     }
 }
 
@@ -565,9 +488,7 @@ void PageGame::beginRace() {
         return;
     }
     sim->beginRace();
-#ifdef SL_HAS_HUD
     layerUI->showTutorial(-1);
-#endif
 }
 
 void PageGame::runTuner() {
@@ -593,9 +514,7 @@ void PageGame::pause() {
         if (native->engineRunning()) native->engineStop(false);
     }
     if (_paused) return;
-#ifdef SL_HAS_HUD
     layerUI->paused(true);
-#endif
     if (sim->running) sim->car->acceleration(false);
     _paused = true;
 }
@@ -608,9 +527,7 @@ void PageGame::resume() {
         if (_phase == PHASE_GAME && manager && manager->mute() != 0 && !native->engineRunning())
             native->engineStart(_track->car ? _track->car->sound : "");
     }
-#ifdef SL_HAS_HUD
     layerUI->paused(false);
-#endif
     _paused = false;
     watchStop();
 }
@@ -633,12 +550,10 @@ void PageGame::onMuteChange(int MODE) {
 
 void PageGame::backButtonPressed(const platform::KeyEvent& /*EVENT*/) {
     if (_finishing) return;
-#ifdef SL_HAS_END
     if (layerGameEnd) {
         openTracks();
         return;
     }
-#endif
     if (_phase == PHASE_GAME && !_paused)
         pause();
     else
@@ -683,13 +598,11 @@ void PageGame::openPage(const std::string& PAGE_ID, const std::any& DATA, bool F
 
 void PageGame::step() {
     if (Simulation::USE_FAST_SIM || _paused || !_ready || _destroyed || !sim) return;
-#ifdef SL_HAS_WORLD
     if (Engine::QUALITY_ANIMATIONS) {
         if (layerRoad) layerRoad->step();
         if (layerGround) layerGround->step();
         if (layerObject) layerObject->step();
     }
-#endif
     if (_phase != PHASE_GAME) {
         _zoom += (0.8 - _zoom) * 0.05;
         _idle += 1;
@@ -700,13 +613,9 @@ void PageGame::step() {
         _zoom = 0.9 * _zoom + 0.1 * (1.1 - 0.2 * s * s);
     }
     sim->step(_idle > IDLE_TOUR_FRAMES);
-#ifdef SL_HAS_CARS
     if (layerCar) layerCar->setCarPos(*sim->car->position);
     if (layerCarOpp && sim->carOpp) layerCarOpp->setCarPos(*sim->carOpp->position);
-#endif
-#ifdef SL_HAS_HUD
     if (sim->running) layerUITime->setTime(static_cast<std::uint32_t>(std::max(0, sim->car->runningFrames)));
-#endif
     updateCameraScale(sim->car->onTrack() && sim->car->acceleration());
     const Vect& camera = *sim->cameraPos;
     GPUStage::Matrix4 move = GPUStage::identity4();
@@ -716,15 +625,12 @@ void PageGame::step() {
     scale[0] = _zoom;
     scale[5] = _zoom;
     cameraMatrix = GPUStage::multiply(move, scale);
-#ifdef SL_HAS_WORLD
     if (layerCloud) layerCloud->step(camera, _zoom);
     if (layerRain) layerRain->step(camera, _zoom);
-#endif
     stepOpponent();
 }
 
 void PageGame::stepOpponent() {
-#ifdef SL_HAS_CARS
     if (!layerCarOpp || !sim->carOpp || !stage) return;
     const SimCar& car = *sim->car;
     const SimCar& opp = *sim->carOpp;
@@ -739,7 +645,6 @@ void PageGame::stepOpponent() {
     _distance = d < 150 ? std::max(0.4, _distance - 0.08) : std::min(1.0, _distance + 0.08);
     layerCarOpp->distance(_distance);
     if (opp.runningFrames <= 100) layerCarOpp->alpha(0.4 + 0.6 * opp.runningFrames / 100.0);
-#endif
 }
 
 double PageGame::opponentDistance(double PLAYER, double OPPONENT, double TOTAL, bool SINGLE) {
@@ -784,15 +689,11 @@ void PageGame::onLap(SimCar* CAR) {
         return;
     }
     const auto done = static_cast<std::size_t>(CAR->runningLaps);
-#ifdef SL_HAS_HUD
     if (done <= _targetLapTimes.size())
         layerUI->showIntermediateLapTime(split - _targetLapTimes[done - 1], CAR->runningLaps == laps - 1);
     else
         debug("PageGame: no target time for lap " + std::to_string(done));
     layerUITime->setLaps(CAR->runningLaps + 1, laps);
-#else
-    if (done > _targetLapTimes.size()) debug("PageGame: no target time for lap " + std::to_string(done));
-#endif
 }
 
 void PageGame::raceEnd() {
@@ -867,7 +768,6 @@ void PageGame::onRecordStored(int TIME, int DIFF, int TROPHIES_CURRENT, int CUPS
                               TrackData* NEXT, bool NEXT_LOCKED, bool NEW_PACK) {
     _firstStart = true;
     _finishing = false;
-#ifdef SL_HAS_END
     const bool trackUnlocked = DIFF <= 0 && NEXT && !NEXT->locked && NEXT_LOCKED;
     layerGameEnd = std::make_shared<LayerGameEnd>(
         atlas("gui"), atlas("fontDF"), _atlasFontGame, stage ? stage->gpuContext : nullptr, _track, NEXT,
@@ -890,11 +790,6 @@ void PageGame::onRecordStored(int TIME, int DIFF, int TROPHIES_CURRENT, int CUPS
                                    overlay->init2();
                            }),
                            true, this);
-#else
-    (void)TIME, (void)DIFF, (void)TROPHIES_CURRENT, (void)CUPS, (void)PERSONAL_RECORD, (void)NEXT,
-        (void)NEXT_LOCKED, (void)NEW_PACK;
-    phase(PHASE_END);
-#endif
 }
 
 void PageGame::endRace(int TROPHIES) {
@@ -964,31 +859,19 @@ void PageGame::destroy() {
     if (_tunerTouch) _tunerTouch->destroy();
     if (sim) sim->destroy();
     sim.reset();
-#ifdef SL_HAS_WORLD
     destroyLayer(layerFlat);
     destroyLayer(layerGround2);
     destroyLayer(layerGround);
     destroyLayer(layerRoad);
     destroyLayer(layerObject);
-#endif
-#ifdef SL_HAS_HUD
     destroyLayer(layerUI);
     destroyLayer(layerUITime);
-#endif
-#ifdef SL_HAS_CARS
     destroyLayer(layerCar);
     destroyLayer(layerCarOpp);
-#endif
-#ifdef SL_HAS_WORLD
     destroyLayer(layerCloud);
     destroyLayer(layerRain);
-#endif
-#ifdef SL_HAS_END
     destroyLayer(layerGameEnd);
-#endif
-#ifdef SL_HAS_START
     destroyLayer(layerGameStart);
-#endif
     // The next race page is made before this one goes: its own ambience stays.
     if (SoundManager* manager = sounds();
         manager && _ambience && manager->getChannel("trackLoop") == _ambience)

@@ -23,6 +23,8 @@
 #include "pages/game/LayerCar.h"
 #include "pages/game/LayerCarOpp.h"
 #include "pages/game/LayerFlat.h"
+#include "pages/game/LayerGameEnd.h"
+#include "pages/game/LayerGameStart.h"
 #include "pages/game/LayerGround.h"
 #include "pages/game/LayerGround2.h"
 #include "pages/game/LayerRoad.h"
@@ -216,7 +218,9 @@ protected:
             {PAGE.layerCloud, "cloud"},
             {PAGE.layerRain, "rain"},
             {PAGE.layerUI, "ui"},
-            {PAGE.layerUITime, "time"}};
+            {PAGE.layerUITime, "time"},
+            {PAGE.layerGameStart, "start"},
+            {PAGE.layerGameEnd, "end"}};
         std::vector<std::string> out;
         for (const auto& layer : engine->stageGPU->layers()) {
             std::string name = "?";
@@ -313,8 +317,9 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
         // The world and the car, bottom to top, under whatever the phase shows on top.
         std::vector<std::string> world;
         for (const std::string& name : stageNames(*page))
-            if (name != "background" && name != "?") world.push_back(name);
+            if (name != "background" && name != "start") world.push_back(name);
         EXPECT_EQ(world, k.stage);
+        EXPECT_EQ(stageNames(*page).back(), "start");
     }
 }
 
@@ -589,6 +594,7 @@ TEST_F(PageGameTest, RaceEndResults) {
         finish(page, k.frames);
         ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
         EXPECT_EQ(lib->events.back(), "Track Finish|" + std::to_string(k.track) + "|" + k.finish);
+        EXPECT_EQ(stageNames(*page).back(), "end");
         for (const auto& a : k.has)
             EXPECT_EQ(count(gc->achievements, a), 1) << a;
         for (const auto& a : k.hasNot)
@@ -663,6 +669,7 @@ TEST_F(PageGameTest, ContextLossInARaceComesBackOnTheStartOverlay) {
     EXPECT_TRUE(game()->recreated);
     EXPECT_EQ(game()->track(), track(2));
     EXPECT_EQ(game()->phase(), PageGame::PHASE_INTRO);
+    EXPECT_EQ(stageNames(*game()).back(), "start");
 }
 
 TEST_F(PageGameTest, OpponentDepthFadeInAndDistance) {
