@@ -4,12 +4,14 @@
 // faces the way it moves.
 #include "pages/game/LayerCar.h"
 #include "pages/game/LayerCarOpp.h"
+#include "pages/game/LayerRoad.h"
 #include "pages/game/comps/CarIcon.h"
 
 #include "Engine.h"
 #include "core/GPUManager.h"
 #include "core/GPUStage.h"
 #include "logic/HeadlessRace.h"
+#include "model/RoadData.h"
 #include "platform/gpu/GLTestWindow.h"
 #include "platform/raster/Png.h"
 #include "support/RaceFixture.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -262,6 +265,89 @@ TEST_F(LayerCarLapGLTest, TheCarFacesTheWayTheSimulationMovesIt) {
         EXPECT_GT(shoot(stage, window, "race_car" + std::to_string(id) + "_lap.png"), 0.02);
         clear(stage, layers);
     }
+}
+
+TEST_F(LayerCarLapGLTest, BothCarsRideTheirSlotsOnTheShippedRoad) {
+    // The first track with its own car against the two-trophy driver: the road layer, then the opponent's
+    // layer under the player's, as the race page stacks them, seen whole and close up.
+    RaceTrack race(readText(SKIDLOOP_SOURCE_DIR "/content/race/track1.json"), 5, 13);
+    RoadData road(1, 0, "road1.png", "road1.xml");
+    race.track.road = &road;
+    CarData car = shippedCars()[3];
+    ASSERT_EQ(car.id, 13);
+    race.car = car;
+    auto sim = race.make();
+    ASSERT_TRUE(sim);
+    sim->targetCups(2);
+    std::vector<std::pair<Vect, Vect>> positions;
+    std::vector<std::pair<bool, bool>> held;
+    // The first frame past 100 with both cars on the road, for the close-up.
+    std::size_t close = 0;
+    HeadlessRace::run(*sim, *ThrottlePattern::parse("50/25"), 400, [&](const Simulation& SIM) {
+        positions.emplace_back(*SIM.car->position, *SIM.carOpp->position);
+        held.emplace_back(SIM.car->acceleration(), SIM.carOpp->acceleration());
+        if (!close && positions.size() > 100 && SIM.car->onTrack() && SIM.carOpp->onTrack() &&
+            std::abs(SIM.car->position->y - SIM.carOpp->position->y) < 60)
+            close = positions.size() - 1;
+    });
+    ASSERT_GE(positions.size(), 400u);
+    ASSERT_GT(close, 0u);
+
+    constexpr int W = 960, H = 640;
+    const int savedW = Engine::WIDTH, savedH = Engine::HEIGHT;
+    Engine::WIDTH = W;
+    Engine::HEIGHT = H;
+    GLTestWindow window(W, H);
+    ASSERT_TRUE(window.context());
+    GPUStage stage(nullptr, nullptr, Utils::Rect{0, 0, W, H}, 1);
+    stage.gpuContext = window.context();
+    stage.recreateContext();
+    GPUManager manager(stage);
+    auto table = std::make_shared<pugi::xml_document>();
+    ASSERT_TRUE(table->load_file((ASSETS / "packs/p0/1x/road1.xml").c_str()));
+    auto page = platform::Png::readFile((ASSETS / "packs/p0/1x/road1.png").string());
+    ASSERT_TRUE(page);
+    auto roadAtlas = std::make_shared<GPUAtlas>(
+        "road", table, std::make_shared<platform::Bitmap>(std::move(*page)), false, true);
+    roadAtlas->load();
+    auto atlas = carAtlas(13, "1x");
+    ASSERT_TRUE(atlas);
+    auto roadLayer = std::make_shared<LayerRoad>(&race.track, sim->raceData(), roadAtlas);
+    auto opp = std::make_shared<LayerCarOpp>(car, atlas);
+    auto player = std::make_shared<LayerCar>(car, atlas);
+    opp->trophyTarget(2);
+    opp->alpha(1);
+    opp->distance(1);
+    stage.addLayer(roadLayer);
+    stage.addLayer(opp);
+    stage.addLayer(player);
+    auto camera = [&](double CX, double CY, double ZOOM) {
+        const double tx = -CX / W * 2 + 1, ty = CY / H * 2 - 1;
+        return GPUStage::Matrix4{ZOOM, 0, 0, ZOOM * tx, 0, ZOOM, 0, ZOOM * ty, 0, 0, 1, 0, 0, 0, 0, 1};
+    };
+    const double cx = (sim->raceData().value("width", 0) * 160 + 80) / 2.0,
+                 cy = sim->raceData().value("height", 0) * 40 / 2.0;
+    for (const auto& [frame, name, zoom] : {std::tuple{std::size_t(399), "race_cars_on_road.png", 0.5},
+                                            std::tuple{close, "race_cars_on_road_close.png", 2.0}}) {
+        for (std::size_t f = 0; f <= frame; ++f) {
+            player->acceleration(held[f].first);
+            opp->acceleration(held[f].second);
+            player->setCarPos(positions[f].first);
+            opp->setCarPos(positions[f].second);
+        }
+        const Vect& at = positions[frame].first;
+        stage.draw(zoom < 1 ? camera(cx, cy, zoom) : camera(at.x, at.y, zoom));
+        platform::RgbaImage image = window.context()->readBackBuffer();
+        EXPECT_TRUE(platform::Png::writeFile((previews() / name).string(),
+                                             platform::Bitmap::fromPixels(W, H, image.pixels, false)));
+    }
+    for (const auto& layer : std::vector<std::shared_ptr<GPULayer>>{roadLayer, opp, player}) {
+        stage.removeLayer(layer);
+        layer->destroy();
+    }
+    GPUSprite::freeReleased();
+    Engine::WIDTH = savedW;
+    Engine::HEIGHT = savedH;
 }
 
 } // namespace
