@@ -42,11 +42,16 @@ Model* model() {
     return Engine::instance ? Engine::instance->model : nullptr;
 }
 
-// The pack's name on one line, lower-cased.
+// The pack's name on one line, lower-cased. The font breaks lines at both "\r" and "\n".
 std::string titleOf(const PackData& PACK) {
-    std::string name = Translation::sanitize(PACK.name(), true);
-    std::replace(name.begin(), name.end(), '\n', ' ');
-    return name;
+    const std::string name = Translation::sanitize(PACK.name(), true);
+    std::string line;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '\r' && i + 1 < name.size() && name[i + 1] == '\n') continue;
+        line += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return line;
 }
 
 void moveBy(GPUSpriteGroup& GROUP, double X, double Y) {

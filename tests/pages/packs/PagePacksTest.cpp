@@ -4,6 +4,7 @@
 #include "core/GPUSpriteGroup.h"
 #include "model/TrackData.h"
 #include "pages/GPUSpriteButton.h"
+#include "translations/Translation.h"
 
 #include <cmath>
 
@@ -154,6 +155,38 @@ TEST_F(PagePacksTest, LayoutOfTheShippedPacks) {
     EXPECT_EQ(button.left(), 10);
     EXPECT_EQ(button.bottom(), 630);
     EXPECT_EQ(button.scale(), 1);
+}
+
+// A pack name that the translation sheet breaks into lines, by any of the breaks the font knows, stands on
+// one line as its title.
+TEST_F(PagePacksTest, TitlesJoinTheLinesOfTheName) {
+    const std::vector<std::pair<int, std::string>> names = {
+        {0, "Green\nMeadows"}, {1, "Desert\rCanyon"}, {2, "Frozen\r\nPeaks"}};
+    std::vector<std::pair<std::string*, std::string>> kept;
+    for (const auto& [id, name] : names) {
+        std::string* text = Translation::getText("PACK" + std::to_string(id));
+        ASSERT_NE(text, nullptr);
+        kept.emplace_back(text, *text);
+        *text = name;
+    }
+    struct Restore {
+        std::vector<std::pair<std::string*, std::string>>& texts;
+        ~Restore() {
+            for (auto& [text, value] : texts)
+                *text = value;
+        }
+    } restore{kept};
+    start(960, 640);
+    openPacks();
+    frames(60);
+    const std::vector<std::pair<int, std::string>> shown = {
+        {0, "greenmeadows"}, {1, "desertcanyon"}, {2, "frozenpeaks"}};
+    for (const auto& [id, text] : shown) {
+        SCOPED_TRACE(id);
+        const Shown title = shownText(itemOf(id).title->sprites);
+        EXPECT_EQ(title.text, text);
+        EXPECT_EQ(title.lines, 1);
+    }
 }
 
 // Where the rows come from and stop, by the page shown before; the backdrop does not jump.
