@@ -238,20 +238,27 @@ bool GPULayer::updateChildVertexData() {
 }
 
 void GPULayer::draw() {
-    if (_destroyed || !_stage || !_gpuContext || !_vertexBuffer || !_indexBuffer) return;
+    if (!bindStreams()) return;
+    const std::shared_ptr<GPUAtlas>* atlases[3] = {&_atlas0, &_atlas1, &_atlas2};
+    const unsigned programs[3] = {programId0, programId1, programId2};
+    for (int k = 0; k < 3; ++k)
+        drawChannel(k, *atlases[k], programs[k]);
+}
+
+bool GPULayer::bindStreams() {
+    if (_destroyed || !_stage || !_gpuContext || !_vertexBuffer || !_indexBuffer) return false;
     using platform::VertexBufferFormat;
     _gpuContext->setVertexBufferAt(0, _vertexBuffer, 0, VertexBufferFormat::FLOAT_2);
     _gpuContext->setVertexBufferAt(1, _vertexBuffer, 2, VertexBufferFormat::FLOAT_2);
     _gpuContext->setVertexBufferAt(2, _vertexBuffer, 4, VertexBufferFormat::FLOAT_2);
-    const std::shared_ptr<GPUAtlas>* atlases[3] = {&_atlas0, &_atlas1, &_atlas2};
-    const unsigned programs[3] = {programId0, programId1, programId2};
-    for (int k = 0; k < 3; ++k) {
-        const std::shared_ptr<GPUAtlas>& atlas = *atlases[k];
-        if (!atlas || _childrenCount[k] == 0) continue;
-        _stage->setProgram(programs[k]);
-        _stage->setTexture(atlas->texture);
-        _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(k), 2 * _childrenCount[k]);
-    }
+    return true;
+}
+
+void GPULayer::drawChannel(int CHANNEL, const std::shared_ptr<GPUAtlas>& ATLAS, unsigned PROGRAM) {
+    if (!ATLAS || _childrenCount[CHANNEL] == 0) return;
+    _stage->setProgram(PROGRAM);
+    _stage->setTexture(ATLAS->texture);
+    _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(CHANNEL), 2 * _childrenCount[CHANNEL]);
 }
 
 bool GPULayer::onTouch(const std::string& PHASE, double X, double Y, int DELTA, bool PRIMARY_TOUCH, int) {

@@ -75,6 +75,11 @@ public:
     static Matrix tempMatrix;
 
 protected:
+    // Binds the three vertex streams of the layer's buffer; false when there is nothing to draw with.
+    bool bindStreams();
+    // One draw of CHANNEL's quads with ATLAS and PROGRAM, after bindStreams; nothing for an empty channel or
+    // without atlas.
+    void drawChannel(int CHANNEL, const std::shared_ptr<GPUAtlas>& ATLAS, unsigned PROGRAM);
     virtual void syncBuffers();
     virtual bool updateChildVertexData();
 

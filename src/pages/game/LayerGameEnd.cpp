@@ -10,6 +10,7 @@
 #include "model/dataservice/FBLib.h"
 #include "model/dataservice/skidlooplib/SLLib.h"
 #include "pages/game/OverlayKit.h"
+#include "pages/game/SpriteTweens.h"
 #include "platform/Platform.h"
 #include "platform/files/AsyncFiles.h"
 #include "translations/Translation.h"
@@ -59,8 +60,8 @@ LayerGameEnd::LayerGameEnd(std::shared_ptr<GPUAtlas> ATLAS, std::shared_ptr<GPUA
     shade->width(Engine::WIDTH);
     shade->height(Engine::HEIGHT);
     addChild(shade);
-    if (auto* tw = overlay::tweens())
-        tw->from(shade, 0.4, {{overlay::spriteAlpha(shade), 0}}, {.delay = 0.1, .alive = _alive});
+    if (auto* tw = sprite_tweens::tweens())
+        tw->from(shade, 0.4, {{sprite_tweens::alpha(shade), 0}}, {.delay = 0.1, .alive = _alive});
 }
 
 LayerGameEnd::~LayerGameEnd() {
@@ -237,8 +238,8 @@ void LayerGameEnd::buildRest() {
             if (i < _trophyCurrent) continue;
             // A newly won cup pops in on its own time, counted from now.
             cup->scale(0);
-            if (auto* tw = overlay::tweens())
-                tw->to(cup, 0.4, {{overlay::spriteScale(cup), 0.8}},
+            if (auto* tw = sprite_tweens::tweens())
+                tw->to(cup, 0.4, {{sprite_tweens::scale(cup), 0.8}},
                        {.delay = 2.5 + (i - _trophyCurrent) * 0.5,
                         .ease = &Ease::backOut,
                         .onStart = [i] { overlay::play("cup" + std::to_string(i + 1)); },
@@ -348,7 +349,7 @@ void LayerGameEnd::push(const Panel& PANEL, bool& HIT) {
 }
 
 void LayerGameEnd::animateIn(double DELAY) {
-    auto* tw = overlay::tweens();
+    auto* tw = sprite_tweens::tweens();
     if (!tw || !_built || _destroyed) return;
     const double s = Engine::SCALE, W = Engine::WIDTH, D = DELAY;
     const double g = static_cast<int>(10 * s);
@@ -359,11 +360,11 @@ void LayerGameEnd::animateIn(double DELAY) {
     auto centred = [W](const Panel& PANEL) { return roundHalfUp((W - PANEL.width) / 2); };
     auto swoosh = [] { overlay::play("swoosh_2"); };
 
-    tw->to(panelTrophy.panel, 0.4, {{overlay::groupX(panelTrophy.panel), centred(panelTrophy)}},
+    tw->to(panelTrophy.panel, 0.4, {{sprite_tweens::x(panelTrophy.panel), centred(panelTrophy)}},
            {.delay = D + 0.4, .ease = &Ease::backOut, .onStart = swoosh, .alive = alive});
-    tw->to(panelTime.panel, 0.4, {{overlay::groupX(panelTime.panel), centred(panelTime)}},
+    tw->to(panelTime.panel, 0.4, {{sprite_tweens::x(panelTime.panel), centred(panelTime)}},
            {.delay = D + 0.5, .ease = &Ease::backOut, .onStart = swoosh, .alive = alive});
-    tw->to(panelWin.panel, 0.4, {{overlay::groupY(panelWin.panel), (E - (Ht + g + Hm + g + Hw)) / 2}},
+    tw->to(panelWin.panel, 0.4, {{sprite_tweens::y(panelWin.panel), (E - (Ht + g + Hm + g + Hw)) / 2}},
            {.delay = D + 1.2,
             .ease = &Ease::backOut,
             .onUpdate = [this] { push(panelWin, _winHit); },
@@ -371,14 +372,14 @@ void LayerGameEnd::animateIn(double DELAY) {
     if (panelUnlock) {
         const double Hu = panelUnlock->height;
         tw->to(
-            panelWin.panel, 0.4, {{overlay::groupY(panelWin.panel), -Hw - 10 * s}},
+            panelWin.panel, 0.4, {{sprite_tweens::y(panelWin.panel), -Hw - 10 * s}},
             {.delay = D + 3, .ease = &Ease::quadIn, .overwrite = false, .onStart = swoosh, .alive = alive});
-        tw->to(panelTrophy.panel, 0.4, {{overlay::groupY(panelTrophy.panel), T}},
+        tw->to(panelTrophy.panel, 0.4, {{sprite_tweens::y(panelTrophy.panel), T}},
                {.delay = D + 3, .ease = &Ease::quadIn, .overwrite = false, .alive = alive});
-        tw->to(panelTime.panel, 0.4, {{overlay::groupY(panelTime.panel), T + Ht + g}},
+        tw->to(panelTime.panel, 0.4, {{sprite_tweens::y(panelTime.panel), T + Ht + g}},
                {.delay = D + 3, .ease = &Ease::quadIn, .overwrite = false, .alive = alive});
         tw->to(panelUnlock->panel, 0.5,
-               {{overlay::groupY(panelUnlock->panel), (E - (Hu + g + Ht + g + Hm)) / 2}},
+               {{sprite_tweens::y(panelUnlock->panel), (E - (Hu + g + Ht + g + Hm)) / 2}},
                {.delay = D + 3.5,
                 .ease = &Ease::backOut,
                 .onUpdate = [this] { push(*panelUnlock, _unlockHit); },
@@ -388,13 +389,13 @@ void LayerGameEnd::animateIn(double DELAY) {
     const double D2 = D1 + (btnFB ? 1.2 : 0);
     const std::pair<GPUSpriteButton*, double> grow[] = {{btnNext, 1}, {btnMenu, 1.1}, {btnRestart, 1.2}};
     for (const auto& [button, at] : grow)
-        tw->from(button, 0.4, {{overlay::spriteScale(button), 0}},
+        tw->from(button, 0.4, {{sprite_tweens::scale(button), 0}},
                  {.delay = D1 + at, .ease = &Ease::backOut, .alive = alive});
     if (btnFB)
-        tw->from(btnFB, 0.4, {{overlay::spriteScale(btnFB), 0}},
+        tw->from(btnFB, 0.4, {{sprite_tweens::scale(btnFB), 0}},
                  {.delay = D2, .ease = &Ease::backOut, .alive = alive});
     if (txtShare)
-        tw->from(txtShare, 0.4, {{overlay::groupX(txtShare), W + 10 * s}},
+        tw->from(txtShare, 0.4, {{sprite_tweens::x(txtShare), W + 10 * s}},
                  {.delay = D2, .ease = &Ease::backOut, .alive = alive});
 
     // Runs at its time even after a destroy (the music comes back, the rating is asked); it reads the layer
@@ -410,7 +411,7 @@ void LayerGameEnd::animateIn(double DELAY) {
 
 void LayerGameEnd::animateOut(double DELAY, std::function<void()> CALLBACK) {
     touchable = false;
-    auto* tw = overlay::tweens();
+    auto* tw = sprite_tweens::tweens();
     if (!tw) return;
     const double s = Engine::SCALE, D = DELAY;
     const double away = -static_cast<int>(440 * s) - 10 * s;
@@ -419,22 +420,22 @@ void LayerGameEnd::animateOut(double DELAY, std::function<void()> CALLBACK) {
     for (GPUSprite* button : {static_cast<GPUSprite*>(btnMenu), static_cast<GPUSprite*>(btnNext),
                               static_cast<GPUSprite*>(btnRestart), static_cast<GPUSprite*>(btnFB)})
         if (button)
-            tw->to(button, 0.2, {{overlay::spriteScale(button), 0}},
+            tw->to(button, 0.2, {{sprite_tweens::scale(button), 0}},
                    {.delay = D, .ease = &Ease::quadIn, .alive = alive});
     if (txtShare)
-        tw->to(txtShare, 0.4, {{overlay::groupX(txtShare), Engine::WIDTH + 10 * s}},
+        tw->to(txtShare, 0.4, {{sprite_tweens::x(txtShare), Engine::WIDTH + 10 * s}},
                {.delay = D, .ease = &Ease::backOut, .alive = alive});
-    tw->to(panelWin.panel, 0.4, {{overlay::groupY(panelWin.panel), -panelWin.height - 10 * s}},
+    tw->to(panelWin.panel, 0.4, {{sprite_tweens::y(panelWin.panel), -panelWin.height - 10 * s}},
            {.delay = D + 0.4, .ease = &Ease::quadIn, .onStart = swoosh, .alive = alive});
     if (panelUnlock)
         tw->to(panelUnlock->panel, 0.4,
-               {{overlay::groupY(panelUnlock->panel), -panelUnlock->height - 10 * s}},
+               {{sprite_tweens::y(panelUnlock->panel), -panelUnlock->height - 10 * s}},
                {.delay = D + 0.4, .ease = &Ease::quadIn, .alive = alive});
-    tw->to(panelTrophy.panel, 0.6, {{overlay::groupX(panelTrophy.panel), away}},
+    tw->to(panelTrophy.panel, 0.6, {{sprite_tweens::x(panelTrophy.panel), away}},
            {.delay = D + 0.5, .ease = &Ease::backIn, .onStart = swoosh, .alive = alive});
-    tw->to(panelTime.panel, 0.6, {{overlay::groupX(panelTime.panel), away}},
+    tw->to(panelTime.panel, 0.6, {{sprite_tweens::x(panelTime.panel), away}},
            {.delay = D + 0.7, .ease = &Ease::backIn, .alive = alive});
-    if (shade) tw->to(shade, 0.6, {{overlay::spriteAlpha(shade), 0}}, {.delay = D + 0.7, .alive = alive});
+    if (shade) tw->to(shade, 0.6, {{sprite_tweens::alpha(shade), 0}}, {.delay = D + 0.7, .alive = alive});
     tw->kill(_delayTween);
     _delayTween = tw->delayedCall(
         D + 1.4,
@@ -445,21 +446,12 @@ void LayerGameEnd::animateOut(double DELAY, std::function<void()> CALLBACK) {
 }
 
 void LayerGameEnd::draw() {
-    if (_destroyed || !_stage || !_gpuContext || !_vertexBuffer || !_indexBuffer) return;
-    using platform::VertexBufferFormat;
-    _gpuContext->setVertexBufferAt(0, _vertexBuffer, 0, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(1, _vertexBuffer, 2, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(2, _vertexBuffer, 4, VertexBufferFormat::FLOAT_2);
-    auto channel = [this](int CHANNEL, const std::shared_ptr<GPUAtlas>& ATLAS, unsigned PROGRAM) {
-        if (!ATLAS || _childrenCount[CHANNEL] == 0) return;
-        _stage->setProgram(PROGRAM);
-        _stage->setTexture(ATLAS->texture);
-        _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(CHANNEL), 2 * _childrenCount[CHANNEL]);
-    };
-    channel(0, _atlas0, GPUManager::PROG_ALPHA);
-    channel(2, _unlockAtlas, GPUManager::PROG_ALPHA);
-    channel(1, _atlas1, GPUManager::PROG_FONT_DF);
-    channel(4, _atlasEpic, GPUManager::PROG_ALPHA);
+    if (!bindStreams()) return;
+    // The next pack's text over its picture, the result word over everything.
+    drawChannel(0, _atlas0, GPUManager::PROG_ALPHA);
+    drawChannel(2, _unlockAtlas, GPUManager::PROG_ALPHA);
+    drawChannel(1, _atlas1, GPUManager::PROG_FONT_DF);
+    drawChannel(4, _atlasEpic, GPUManager::PROG_ALPHA);
 }
 
 void LayerGameEnd::destroy() {
@@ -471,10 +463,10 @@ void LayerGameEnd::destroy() {
           static_cast<const void*>(btnMenu), static_cast<const void*>(btnNext),
           static_cast<const void*>(btnRestart), static_cast<const void*>(btnFB),
           static_cast<const void*>(txtShare)})
-        if (target) overlay::kill(target);
-    if (panelUnlock) overlay::kill(panelUnlock->panel);
+        if (target) sprite_tweens::killTweensOf(target);
+    if (panelUnlock) sprite_tweens::killTweensOf(panelUnlock->panel);
     for (GPUSprite* cup : cups)
-        overlay::kill(cup);
+        sprite_tweens::killTweensOf(cup);
     cups.clear();
     for (GPUSpriteGroup* part : _parts)
         part->dispose();

@@ -9,6 +9,7 @@
 #include "model/Model.h"
 #include "model/TrackData.h"
 #include "pages/game/OverlayKit.h"
+#include "pages/game/SpriteTweens.h"
 #include "pages/game/comps/CarIcon.h"
 #include "translations/Translation.h"
 #include "utils/Rounding.h"
@@ -102,28 +103,33 @@ void LayerGameStart::build() {
         merge(header, number);
     }
 
+    // A row that a press selects: its back (whose touch area reaches over the tag box), the tag box at half
+    // alpha, and the hidden "selected challenge" tag.
+    auto selectable = [&](Panel& ROW) {
+        ROW.back = GPUPanel9::getInstance(tex("panelS"), P, h);
+        ROW.back->hitMarginLeft = tagW + g;
+        merge(ROW, ROW.back);
+        ROW.tagBack = GPUPanel9::getInstance(tex("panelS"), tagW, h);
+        ROW.tagBack->x(-g - tagW);
+        ROW.tagBack->alpha(0.5);
+        merge(ROW, ROW.tagBack);
+        ROW.tagText = overlay::text(P - 156 * s, h, Translation::GAME_START_SELECTED_CHALLENGE,
+                                    GPUText::SIZE_13, "right", "top", true, GPUText::BLUE, 140 * s, 6 * s, 1);
+        if (ROW.tagText) ROW.tagText->visible(false);
+        merge(ROW, ROW.tagText);
+    };
     const double rowTop0 = y0 + h;
     for (int k = 1; k <= 3; ++k) {
         Panel& row = panels[k];
         row.trophyTarget = k;
         const bool earned = k <= _track->trophies;
-        row.back = GPUPanel9::getInstance(tex("panelS"), P, h);
-        row.back->hitMarginLeft = tagW + g;
-        merge(row, row.back);
-        row.tagBack = GPUPanel9::getInstance(tex("panelS"), tagW, h);
-        row.tagBack->x(-g - tagW);
-        row.tagBack->alpha(0.5);
-        merge(row, row.tagBack);
+        selectable(row);
         for (int i = 0; i < k; ++i) {
             GPUSprite* cup = GPUSprite::getInstance(tex(earned ? "cup" : "cupEmpty"));
             cup->x(16 * s + i * 40 * s);
             cup->y(h / 2.0 - cup->frame().height / 2);
             row.panel->addSprite(cup);
         }
-        row.tagText = overlay::text(P - 156 * s, h, Translation::GAME_START_SELECTED_CHALLENGE,
-                                    GPUText::SIZE_13, "right", "top", true, GPUText::BLUE, 140 * s, 6 * s, 1);
-        if (row.tagText) row.tagText->visible(false);
-        merge(row, row.tagText);
         merge(row,
               overlay::text(P - 32 * s, h - 10 * s, Utils::toTime(_track->getTimeForTrophy(k), true, true),
                             GPUText::SIZE_26, "right", "center", false,
@@ -146,13 +152,7 @@ void LayerGameStart::build() {
         merge(record, record.back);
     } else {
         record.trophyTarget = 4;
-        record.back = GPUPanel9::getInstance(tex("panelS"), P, h);
-        record.back->hitMarginLeft = tagW + g;
-        merge(record, record.back);
-        record.tagBack = GPUPanel9::getInstance(tex("panelS"), tagW, h);
-        record.tagBack->x(-g - tagW);
-        record.tagBack->alpha(0.5);
-        merge(record, record.tagBack);
+        selectable(record);
         record.tagIcon = GPUSpriteGroup::getInstance();
         GPUSprite* timer = GPUSprite::getInstance(tex("timer"));
         timer->pivot(0.5);
@@ -161,11 +161,6 @@ void LayerGameStart::build() {
         record.tagIcon->addSprite(timer);
         record.tagIcon->alpha(0.5);
         merge(record, record.tagIcon);
-        record.tagText =
-            overlay::text(P - 156 * s, h, Translation::GAME_START_SELECTED_CHALLENGE, GPUText::SIZE_13,
-                          "right", "top", true, GPUText::BLUE, 140 * s, 6 * s, 1);
-        if (record.tagText) record.tagText->visible(false);
-        merge(record, record.tagText);
     }
     merge(record, overlay::text(140 * s, h, Translation::GAME_START_MY_TIME, GPUText::SIZE_20, "left",
                                 "center", true, GPUText::BLUE, 16 * s, 0));
@@ -200,28 +195,28 @@ void LayerGameStart::build() {
 }
 
 void LayerGameStart::animateIn(double DELAY) {
-    auto* tw = overlay::tweens();
+    auto* tw = sprite_tweens::tweens();
     if (!tw || panels.empty()) return;
     const double s = Engine::SCALE;
     const double D = DELAY * 60;
     const double offScreen = roundHalfUp(Engine::WIDTH + 100 * s);
     std::weak_ptr<const void> alive = _alive;
-    tw->from(shade, 30, {{overlay::spriteAlpha(shade), 0}}, {.delay = D, .useFrames = true, .alive = alive});
+    tw->from(shade, 30, {{sprite_tweens::alpha(shade), 0}}, {.delay = D, .useFrames = true, .alive = alive});
     const double rowDelays[6] = {0, 0.1, 0.15, 0.2, 0.25, 0.3};
     for (int i = 0; i < 6; ++i) {
         GPUSpriteGroup* group = panels[i].panel;
         platform::tween::TweenOptions options{
             .delay = D + rowDelays[i] * 60, .useFrames = true, .ease = &Ease::backOut, .alive = alive};
         if (i == 0) options.onStart = [] { overlay::play("swoosh_0"); };
-        tw->from(group, 24, {{overlay::groupX(group), offScreen}}, options);
+        tw->from(group, 24, {{sprite_tweens::x(group), offScreen}}, options);
     }
     for (int k = 1; k <= 4; ++k)
         if (GPUSpriteGroup* icon = panels[k].tagIcon)
-            tw->from(icon, 24, {{overlay::groupAlpha(icon), 0}},
+            tw->from(icon, 24, {{sprite_tweens::alpha(icon), 0}},
                      {.delay = D + (0.5 + 0.05 * k) * 60, .useFrames = true, .alive = alive});
-    tw->from(btnMenu, 30, {{overlay::spriteScale(btnMenu), 0}},
+    tw->from(btnMenu, 30, {{sprite_tweens::scale(btnMenu), 0}},
              {.delay = D + 0.3 * 60, .useFrames = true, .ease = &Ease::backOut, .alive = alive});
-    tw->from(btnPlay, 30, {{overlay::spriteScale(btnPlay), 0}},
+    tw->from(btnPlay, 30, {{sprite_tweens::scale(btnPlay), 0}},
              {.delay = D + 0.4 * 60, .useFrames = true, .ease = &Ease::backOut, .alive = alive});
     // One frame after the last tag picture has faded in.
     tw->kill(_delayTween);
@@ -266,28 +261,15 @@ bool LayerGameStart::prepare() {
 }
 
 void LayerGameStart::draw() {
-    if (_destroyed || !_stage || !_gpuContext || !_vertexBuffer || !_indexBuffer) return;
-    using platform::VertexBufferFormat;
-    _gpuContext->setVertexBufferAt(0, _vertexBuffer, 0, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(1, _vertexBuffer, 2, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(2, _vertexBuffer, 4, VertexBufferFormat::FLOAT_2);
-    if (_atlas0 && _childrenCount[0] > 0) {
-        _stage->setProgram(GPUManager::PROG_ALPHA);
-        _stage->setTexture(_atlas0->texture);
-        _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(0), 2 * _childrenCount[0]);
-    }
-    if (_atlasFont && _childrenCount[1] > 0) {
-        _stage->setProgram(GPUManager::PROG_FONT_DF);
-        _stage->setTexture(_atlasFont->texture);
-        _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(1), 2 * _childrenCount[1]);
-    }
+    if (!bindStreams()) return;
+    drawChannel(0, _atlas0, GPUManager::PROG_ALPHA);
+    drawChannel(1, _atlasFont, GPUManager::PROG_FONT_DF);
     if (_atlas1 && _childrenCount[2] > 0) {
+        // Register 8 names the matrix rows; a sprite's variable v picks the matrix at 5 + v.
         _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 8, _data);
         const std::array<float, 64> tints = tintConstants(_track ? _track->car : nullptr);
         _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 9, tints);
-        _stage->setProgram(GPUManager::PROG_COLOR_LIST);
-        _stage->setTexture(_atlas1->texture);
-        _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(2), 2 * _childrenCount[2]);
+        drawChannel(2, _atlas1, GPUManager::PROG_COLOR_LIST);
     }
 }
 
@@ -306,12 +288,12 @@ bool LayerGameStart::onTouch(const std::string& PHASE, double X, double Y, int D
 void LayerGameStart::animateOut(double DELAY, std::function<void()> CALLBACK) {
     selectTrophyTarget(-1);
     touchable = false;
-    auto* tw = overlay::tweens();
+    auto* tw = sprite_tweens::tweens();
     if (!tw) return;
     const double s = Engine::SCALE;
     std::weak_ptr<const void> alive = _alive;
     for (GPUSprite* button : {static_cast<GPUSprite*>(btnMenu), static_cast<GPUSprite*>(btnPlay)})
-        tw->to(button, 0.2, {{overlay::spriteScale(button), 0}},
+        tw->to(button, 0.2, {{sprite_tweens::scale(button), 0}},
                {.delay = DELAY, .ease = &Ease::quadIn, .alive = alive});
     const double away = roundHalfUp(-450 * s);
     for (int i = 0; i < 6; ++i) {
@@ -319,9 +301,9 @@ void LayerGameStart::animateOut(double DELAY, std::function<void()> CALLBACK) {
         platform::tween::TweenOptions options{
             .delay = DELAY + 0.1 * i, .ease = &Ease::quadIn, .alive = alive};
         if (i == 0) options.onStart = [] { overlay::play("swoosh_1"); };
-        tw->to(group, 0.3, {{overlay::groupX(group), away}}, options);
+        tw->to(group, 0.3, {{sprite_tweens::x(group), away}}, options);
     }
-    tw->to(shade, 0.3, {{overlay::spriteAlpha(shade), 0}}, {.delay = DELAY + 0.6, .alive = alive});
+    tw->to(shade, 0.3, {{sprite_tweens::alpha(shade), 0}}, {.delay = DELAY + 0.6, .alive = alive});
     tw->kill(_delayTween);
     _delayTween = tw->delayedCall(
         DELAY + 0.91,
@@ -344,13 +326,13 @@ void LayerGameStart::destroy() {
     _alive.reset();
     signalMenu.removeAll();
     signalPlay.removeAll();
-    overlay::kill(shade);
-    overlay::kill(btnPlay);
-    overlay::kill(btnMenu);
+    sprite_tweens::killTweensOf(shade);
+    sprite_tweens::killTweensOf(btnPlay);
+    sprite_tweens::killTweensOf(btnMenu);
     _carIcon = nullptr;
     for (Panel& row : panels) {
-        overlay::kill(row.panel);
-        if (row.tagIcon) overlay::kill(row.tagIcon);
+        sprite_tweens::killTweensOf(row.panel);
+        if (row.tagIcon) sprite_tweens::killTweensOf(row.tagIcon);
     }
     // The groups forget their sprites; the base class sends the sprites back to their pools.
     for (GPUSpriteGroup* part : _parts)

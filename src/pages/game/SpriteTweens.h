@@ -30,11 +30,18 @@ inline TweenProperty y(GPUSprite* S) {
 inline TweenProperty scale(GPUSprite* S) {
     return {[S] { return S->scale(); }, [S](double V) { S->scale(V); }};
 }
+inline TweenProperty alpha(GPUSprite* S) {
+    return {[S] { return S->alpha(); }, [S](double V) { S->alpha(V); }};
+}
 inline TweenProperty x(GPUSpriteGroup* G) {
     return {[G] { return G->x(); }, [G](double V) { G->x(V); }};
 }
 inline TweenProperty y(GPUSpriteGroup* G) {
     return {[G] { return G->y(); }, [G](double V) { G->y(V); }};
+}
+
+inline TweenProperty alpha(GPUSpriteGroup* G) {
+    return {[G] { return G->alpha(); }, [G](double V) { G->alpha(V); }};
 }
 
 inline platform::tween::Tweens* tweens() {

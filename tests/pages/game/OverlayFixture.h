@@ -22,6 +22,7 @@
 #include "platform/audio/RecordingAudio.h"
 #include "platform/gpu/FakeGPUContext.h"
 #include "sound/SoundManager.h"
+#include "support/AsyncFixture.h"
 #include "translations/Translation.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-class OverlayFixture : public ::testing::Test {
+class OverlayFixture : public AsyncFixture {
 protected:
     struct Scale {
         double scale;
@@ -44,14 +45,18 @@ protected:
     static constexpr Scale SCALES[] = {{0.5, "0x/", 480, 320}, {1, "1x/", 960, 640}, {2, "2x/", 2048, 1536}};
 
     void SetUp() override {
-        platform::MainThreadQueue::instance().clear();
-        Model::DEBUG = true;
-        setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
+        AsyncFixture::SetUp();
         GPUSprite::resetPool();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("skidloop-overlay-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
+        saved = {Engine::SCALE,
+                 Engine::ASSETS_ROOT,
+                 Engine::WIDTH,
+                 Engine::HEIGHT,
+                 GPUText::SIZE_13,
+                 GPUText::SIZE_20,
+                 GPUText::SIZE_26,
+                 GPUText::SIZE_40,
+                 GPUPanel9::defaultMargin,
+                 GPUPanel9::defaultPadding};
         platform::Folders folders;
         folders.application = SKIDLOOP_ASSETS_DIR;
         folders.storage = dir / "storage";
@@ -89,14 +94,18 @@ protected:
         model.facebook.reset();
         sounds.reset();
         host.reset();
-        platform::MainThreadQueue::instance().clear();
         Translation::reset();
-        setScale(SCALES[1]);
-        GPUPanel9::defaultMargin = Margin();
-        GPUPanel9::defaultPadding = 0;
-        resetDebug();
-        Model::resetSettings();
-        std::filesystem::remove_all(dir);
+        Engine::SCALE = saved.scale;
+        Engine::ASSETS_ROOT = saved.root;
+        Engine::WIDTH = saved.width;
+        Engine::HEIGHT = saved.height;
+        GPUText::SIZE_13 = saved.size13;
+        GPUText::SIZE_20 = saved.size20;
+        GPUText::SIZE_26 = saved.size26;
+        GPUText::SIZE_40 = saved.size40;
+        GPUPanel9::defaultMargin = saved.margin;
+        GPUPanel9::defaultPadding = saved.padding;
+        AsyncFixture::TearDown();
     }
 
     // The engine's and the text presets' values for an asset scale.
@@ -188,24 +197,15 @@ protected:
         return n;
     }
 
-    bool pumpUntil(const std::function<bool()>& DONE) {
-        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!DONE()) {
-            if (std::chrono::steady_clock::now() > giveUp) return false;
-            if (platform::MainThreadQueue::instance().drain() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    bool logged(const std::string& TEXT) const {
-        for (const auto& line : log)
-            if (line.find(TEXT) != std::string::npos) return true;
-        return false;
-    }
-
-    std::filesystem::path dir;
-    std::vector<std::string> log;
+    // The settings a test changes, put back afterwards.
+    struct Saved {
+        double scale;
+        std::string root;
+        std::int32_t width, height;
+        double size13, size20, size26, size40;
+        Margin margin;
+        int padding;
+    } saved{};
     std::unique_ptr<platform::Platform> host;
     platform::RecordingAudio* audio = nullptr;
     std::unique_ptr<SoundManager> sounds;
