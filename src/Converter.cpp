@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include "logic/LayoutJson.h"
 #include "platform/Folders.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
@@ -341,6 +342,23 @@ bool Converter::write(const std::string& SHEET) {
         if (LINE.starts_with("warning: ")) ++_warnings;
         append(LINE + "\n");
     });
+    // An empty or foreign sheet, or an export without tracks, would replace a good database with an empty
+    // one.
+    if (sheet.empty()) {
+        stop("THE TIMES SHEET HOLDS NO TRACK LINE: " + timesAddress());
+        return false;
+    }
+    std::size_t packs = 0, tracks = 0;
+    for (const auto& pack : document.document_element().child("packs").children("pack")) {
+        ++packs;
+        for ([[maybe_unused]] const auto& track : pack.child("tracks").children("track"))
+            ++tracks;
+    }
+    if (packs == 0 || tracks == 0) {
+        stop("THE EXPORT HOLDS NO " + std::string(packs == 0 ? "PACK" : "TRACK") + ": " +
+             exportFile.string());
+        return false;
+    }
     if (!writeExport(document.document_element(), sheet)) return false;
     if (!importDriverData(sheet)) return false;
     if (!exec("COMMIT")) return false;
@@ -501,12 +519,12 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
                 stop("CANNOT READ " + raceFile.string());
                 return false;
             }
-            auto layout = nlohmann::ordered_json::parse(*layoutText, nullptr, false);
+            std::string reason;
+            auto layout = parseLayout<nlohmann::ordered_json>(*layoutText, &reason);
             if (layout.is_discarded()) {
-                stop("MALFORMED RACE FILE " + raceFile.string());
+                stop("MALFORMED RACE FILE " + raceFile.string() + ": " + reason);
                 return false;
             }
-            std::string reason;
             auto rekeyed = rekeyLayout(std::move(layout), &reason);
             if (!rekeyed) {
                 stop("MALFORMED RACE FILE " + raceFile.string() + ": " + reason);
@@ -544,6 +562,10 @@ bool Converter::importDriverData(const std::map<int, SheetLine>& SHEET) {
         const std::string line = UtilsString::trimWhitespaces(lines[n]);
         if (line.empty() || line.front() == '#') continue;
         const std::string where = "dataAI.csv line " + std::to_string(n + 1);
+        if (const std::string why = layoutTextRefusal(line); !why.empty()) {
+            stop("MALFORMED " + where + ": " + why);
+            return false;
+        }
         const auto object = nlohmann::json::parse(line, nullptr, false);
         if (object.is_discarded()) {
             stop("MALFORMED " + where);
@@ -597,8 +619,8 @@ std::map<int, Converter::SheetLine> Converter::readSheet(const std::string& TEXT
             if (LOG) LOG(where + " skipped, not five whole numbers: " + line);
             continue;
         }
-        if (numbers[1] < 1) {
-            if (LOG) LOG(where + " skipped, a race needs at least one lap: " + line);
+        if (numbers[1] < 1 || numbers[1] > MAX_LAPS) {
+            if (LOG) LOG(where + " skipped, a race has 1 to " + std::to_string(MAX_LAPS) + " laps: " + line);
             continue;
         }
         const SheetLine sheetLine{numbers[0], numbers[1], {numbers[2], numbers[3], numbers[4]}};

@@ -50,6 +50,8 @@ public:
     static void resetSettings();
 
     // One line of the sheet: the track, its laps and the race times earning one, two and three trophies.
+    // More laps than any track could want: a typo, not a race (and the lap targets' memory).
+    static constexpr int MAX_LAPS = 99;
     struct SheetLine {
         int trackId = 0;
         int laps = 0;

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -170,6 +171,12 @@ int main(int argc, char** argv) {
     if (!options) return code;
 
     platform::Folders folders = platform::Folders::fromArguments(args, platform::Folders::executableFolder());
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folders.application, missing)) {
+        std::cerr << "skidloop: the application folder " << folders.application
+                  << " is missing: build the content first (scripts/play), or name it with --assets DIR\n";
+        return 1;
+    }
 
     platform::DesktopRuntime::Options window;
     window.width = options->width;
@@ -202,6 +209,8 @@ int main(int argc, char** argv) {
         std::cout << "skidloop: " << runtime.frameCount() << " frames, start-up "
                   << SkidLoop::stageName(game.stage()) << "\n";
     }
+    // The game ended itself on an error it has already explained.
+    if (runtime.exitCode() != 0) return runtime.exitCode();
 
     if (!options->screenshot.empty()) {
         if (!lastFrame || lastFrame->width <= 0) {

@@ -130,13 +130,23 @@ TEST(ConverterRules, SheetKeepsOnlyFiveWholeNumbersWithLaps) {
         bool kept;
     };
     const std::vector<Case> cases = {
-        {"12,3,300,270,240", true},     {" 12 , 3 , 300 , 270 , 240 ", true},
-        {"track,laps,t1,t2,t3", false}, {"12,3,300,270", false},
-        {"12,3,300,270,240,1", false},  {",3,300,270,240", false},
-        {"12,3,300,,240", false},       {"12,0,300,270,240", false},
-        {"12,3,300.5,270,240", false},  {"12,3,-300,270,240", false},
-        {"12,3,3e2,270,240", false},    {"12,3,99999999999,270,240", false},
-        {"12;3;300;270;240", false},    {"# 12,3,300,270,240", false},
+        {"12,3,300,270,240", true},
+        {" 12 , 3 , 300 , 270 , 240 ", true},
+        {"track,laps,t1,t2,t3", false},
+        {"12,3,300,270", false},
+        {"12,3,300,270,240,1", false},
+        {",3,300,270,240", false},
+        {"12,3,300,,240", false},
+        {"12,0,300,270,240", false},
+        {"12,3,300.5,270,240", false},
+        {"12,3,-300,270,240", false},
+        {"12,3,3e2,270,240", false},
+        {"12,3,99999999999,270,240", false},
+        {"12;3;300;270;240", false},
+        {"# 12,3,300,270,240", false},
+        {"12,99,300,270,240", true},
+        {"12,100,300,270,240", false},
+        {"12,2147483647,300,270,240", false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> logged;
@@ -279,6 +289,17 @@ TEST_F(ConverterTest, FailedRunKeepsTheOldFile) {
         {"driver data missing", [&] { std::filesystem::remove(data / "dataAI.csv"); }, "CANNOT READ"},
         {"driver line not JSON", [&] { edit("dataAI.csv", "# tuned", "{\"trackId\":1,"); },
          "MALFORMED dataAI.csv line 1"},
+        {"sheet empty", [&] { writeFile(data / "times.csv", ""); }, "THE TIMES SHEET HOLDS NO TRACK LINE"},
+        {"sheet not a sheet", [&] { writeFile(data / "times.csv", "<html><body>404</body></html>"); },
+         "THE TIMES SHEET HOLDS NO TRACK LINE"},
+        {"export without packs",
+         [&] { writeFile(data / "data.xml", "<export><cars/><roads/><packs/></export>"); },
+         "THE EXPORT HOLDS NO PACK"},
+        {"export without tracks",
+         [&] {
+             writeFile(data / "data.xml", "<export><packs><pack id=\"0\" packRoot=\"p\"/></packs></export>");
+         },
+         "THE EXPORT HOLDS NO TRACK"},
         {"driver line without lap times",
          [&] { edit("dataAI.csv", "# tuned", "{\"trackId\":0,\"trophyTarget\":1}"); },
          "MALFORMED dataAI.csv line 1"},

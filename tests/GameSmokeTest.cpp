@@ -58,16 +58,14 @@ TEST(GameSmoke, TheBinaryRunsItsFramesAndShowsTheSplashOrTheFirstPage) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::create_directories(previews);
-    // The sanitised build's leak check: SDL keeps a driver record while the GL driver stays loaded.
-    std::ofstream(dir / "lsan.supp") << "leak:libSDL2-2.0.so\n";
+    // The sanitised binary carries its own list of known library leaks: it runs as a player would start it.
     // A dozen frames in the splash is up (the engine starts ten frames after it); a few hundred frames in,
     // the splash or the first page.
     for (int frames : {12, 300}) {
         SCOPED_TRACE(frames);
         const std::filesystem::path shot = dir / ("shot" + std::to_string(frames) + ".png");
         const Outcome result = runCommand(
-            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
-            quoted(dir / "lsan.supp") + " timeout 300 " + quoted(binary) + " --assets " +
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 " + quoted(binary) + " --assets " +
             quoted(SKIDLOOP_ASSETS_DIR) + " --storage " + quoted(dir / "storage") + " --cache " +
             quoted(dir / "cache") + " --frames " + std::to_string(frames) + " --screenshot " + quoted(shot));
         ASSERT_EQ(result.code, 0) << result.output;

@@ -1,6 +1,7 @@
 // skidloop-tools check-layout [--every-id] PATH...: checks race layouts (files, or every .json of a folder).
 #include "ToolRegistry.h"
 #include "layout/LayoutChecker.h"
+#include "logic/LayoutJson.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,12 +37,23 @@ int checkLayouts(const std::vector<std::string>& ARGS) {
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const bool readable = in.is_open();
-        nlohmann::json layout = readable ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+        std::string refusal;
+        nlohmann::json layout;
+        if (readable) {
+            // Refused before reading on: a layout larger than any could be is not worth parsing.
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(file, ec);
+            if (!ec && bytes > LayoutLimits::MAX_BYTES)
+                refusal = "it is " + std::to_string(bytes) + " bytes, more than a layout's " +
+                          std::to_string(LayoutLimits::MAX_BYTES);
+            else
+                layout = parseLayout(std::string(std::istreambuf_iterator<char>(in), {}), &refusal);
+        }
         std::vector<std::string> failures;
         if (!readable)
             failures.push_back("cannot be read");
-        else if (layout.is_discarded())
-            failures.push_back("is not JSON");
+        else if (!refusal.empty())
+            failures.push_back("refused: " + refusal);
         else
             failures = LayoutChecker::check(layout);
         for (const auto& f : failures)

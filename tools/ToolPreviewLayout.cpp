@@ -1,6 +1,7 @@
 // skidloop-tools preview-layout LAYOUT.json... OUT_FOLDER: a PNG per layout to look at.
 #include "ToolRegistry.h"
 #include "layout/LayoutPreview.h"
+#include "logic/LayoutJson.h"
 #include "platform/raster/Png.h"
 
 #include <cstdio>
@@ -19,7 +20,12 @@ int previewLayouts(const std::vector<std::string>& ARGS) {
     int failed = 0;
     for (size_t i = 0; i + 1 < ARGS.size(); ++i) {
         std::ifstream in(ARGS[i], std::ios::binary);
-        const nlohmann::json layout = nlohmann::json::parse(in, nullptr, false);
+        std::string refusal = "it cannot be read";
+        const nlohmann::json layout =
+            in ? parseLayout(std::string(std::istreambuf_iterator<char>(in), {}), &refusal)
+               : nlohmann::json();
+        if (!refusal.empty())
+            std::fprintf(stderr, "preview-layout: %s: %s\n", ARGS[i].c_str(), refusal.c_str());
         const auto png = out / (std::filesystem::path(ARGS[i]).stem().string() + ".png");
         if (layout.is_discarded() || !platform::Png::writeFile(png.string(), LayoutPreview::render(layout))) {
             std::fprintf(stderr, "preview-layout: cannot preview %s\n", ARGS[i].c_str());

@@ -37,3 +37,47 @@ std::string layoutText(const nlohmann::json& OBJECT, const char* KEY) {
     if (it->is_string()) return it->get<std::string>();
     return it->dump();
 }
+
+std::string layoutTextRefusal(std::string_view TEXT) {
+    if (TEXT.size() > LayoutLimits::MAX_BYTES)
+        return "it is " + std::to_string(TEXT.size()) + " bytes, more than a layout's " +
+               std::to_string(LayoutLimits::MAX_BYTES);
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : TEXT) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > LayoutLimits::MAX_DEPTH)
+                return "it is nested more than " + std::to_string(LayoutLimits::MAX_DEPTH) + " deep";
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return "";
+}
+
+std::string layoutSizeRefusal(const nlohmann::json& LAYOUT) {
+    if (!LAYOUT.is_object()) return "";
+    const double width = layoutNumber(LAYOUT, "width"), height = layoutNumber(LAYOUT, "height");
+    if (width > static_cast<double>(LayoutLimits::MAX_SIDE) ||
+        height > static_cast<double>(LayoutLimits::MAX_SIDE))
+        return "its grid of " + layoutText(LAYOUT, "width") + " x " + layoutText(LAYOUT, "height") +
+               " cells is wider than " + std::to_string(LayoutLimits::MAX_SIDE);
+    if (width > 0 && height > 0 && width * height > static_cast<double>(LayoutLimits::MAX_CELLS))
+        return "its grid of " + layoutText(LAYOUT, "width") + " x " + layoutText(LAYOUT, "height") +
+               " cells holds more than " + std::to_string(LayoutLimits::MAX_CELLS);
+    const auto tiles = LAYOUT.find("tiles");
+    if (tiles != LAYOUT.end() && tiles->is_array() &&
+        tiles->size() > static_cast<std::size_t>(LayoutLimits::MAX_CELLS))
+        return "it lists " + std::to_string(tiles->size()) + " cells, more than " +
+               std::to_string(LayoutLimits::MAX_CELLS);
+    return "";
+}

@@ -2,6 +2,7 @@
 
 #include "debug.h"
 #include "logic/DriverFactory.h"
+#include "logic/LayoutJson.h"
 #include "logic/TrackParser.h"
 #include "model/TrackData.h"
 
@@ -40,8 +41,9 @@ bool Simulation::build(std::string& ERROR) {
     car = std::make_unique<SimCar>(this, simBox.get(), true);
     carOpp = std::make_unique<SimCar>(this, simBox.get(), false);
     if (!_track->data) return ERROR = "it has no layout", false;
-    _raceData = nlohmann::json::parse(*_track->data, nullptr, false);
-    if (_raceData.is_discarded()) return ERROR = "its layout is not JSON", false;
+    std::string refusal;
+    _raceData = parseLayout(*_track->data, &refusal);
+    if (_raceData.is_discarded()) return ERROR = "its layout is refused: " + refusal, false;
     return parseTrack(ERROR);
 }
 

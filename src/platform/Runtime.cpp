@@ -116,6 +116,12 @@ void Runtime::terminate() {
     std::_Exit(0);
 }
 
+void Runtime::exit(int CODE) {
+    if (_exitRequested) return;
+    _exitCode = CODE;
+    exit();
+}
+
 void Runtime::exit() {
     if (_exitRequested) return;
     _exitRequested = true;

@@ -63,7 +63,10 @@ public:
 
     // Asks the application to end after the current pump; signalExiting goes out once.
     void exit();
+    // The same, ending with CODE (the first code asked for stays).
+    void exit(int CODE);
     bool exitRequested() const { return _exitRequested; }
+    int exitCode() const { return _exitCode; }
     // Ends the process at once: no exit signal, no teardown, as when the device takes the application away.
     virtual void terminate();
     // An error the game hands over without raising it: reaches signalUncaughtError (or the log) like one
@@ -100,6 +103,7 @@ private:
     std::uint64_t _frameCount = 0;
     bool _active = true;
     bool _exitRequested = false;
+    int _exitCode = 0;
     bool _pumping = false;
     bool _touchFromMouse = true;
     bool _mouseTouching = false;

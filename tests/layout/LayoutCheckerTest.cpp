@@ -1,5 +1,6 @@
 #include "layout/LayoutChecker.h"
 #include "layout/LayoutPlacer.h"
+#include "logic/LayoutJson.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,34 @@ TEST(LayoutPlacer, WordsRepeatAndUnknownWordsAreRefused) {
     std::vector<PlacedPiece> pieces;
     EXPECT_FALSE(LayoutPlacer::resolve({"F", "Q"}, 2, pieces, error));
     EXPECT_NE(error.find("piece 1: unknown word \"Q\""), std::string::npos) << error;
+}
+
+// Layouts no editor could write are refused before anything parses, copies or expands them.
+TEST(LayoutLimits, HostileLayoutsAreRefusedBeforeAnyWork) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string wide = R"({"width":65536,"height":65536,"tiles":[]})";
+    const std::string many = R"({"width":300,"height":300,"tiles":[]})";
+    std::string cells = R"({"width":1,"height":1,"tiles":[)";
+    for (int i = 0; i < 70000; ++i)
+        cells += i ? ",[]" : "[]";
+    cells += "]}";
+    const std::string huge = "{\"width\":1,\"pad\":\"" + std::string(LayoutLimits::MAX_BYTES, 'x') + "\"}";
+    const std::string inString =
+        R"({"width":2,"height":1,"note":")" + std::string(200, '[') + R"(","tiles":[[],[]]})";
+    struct Case {
+        const std::string* text;
+        const char* says;
+    };
+    const Case cases[] = {{&deep, "nested more than"},  {&wide, "wider than"}, {&many, "holds more than"},
+                          {&cells, "cells, more than"}, {&huge, "bytes"},      {&inString, ""}};
+    for (const Case& c : cases) {
+        std::string why;
+        const auto layout = parseLayout(*c.text, &why);
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        EXPECT_EQ(layout.is_discarded(), *c.says != '\0') << why;
+    }
+    // The checker refuses a parsed one as well, without multiplying past its integers.
+    const auto failures = LayoutChecker::check(nlohmann::json::parse(wide));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("refused"), std::string::npos);
 }

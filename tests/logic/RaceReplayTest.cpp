@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -127,12 +128,18 @@ TEST_F(RaceReplayTest, TheGoldenRaceIsReproducedExactly) {
     EXPECT_EQ(tools::runRace(GOLDEN_ARGS, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), golden);
 
-    // And by every other build of the tools beside this one (dev, release, asan, as far as they are built).
-    int others = 0;
-    for (const char* preset : {"dev", "release", "asan"}) {
-        const auto tool =
-            std::filesystem::path(SKIDLOOP_BINARY_DIR).parent_path() / preset / "skidloop-tools";
-        if (!std::filesystem::exists(tool)) continue;
+    // And by this build's tool and every other preset's beside it (as far as they are built): the build
+    // folder may lie anywhere, so only what exists is compared.
+    std::set<std::filesystem::path> tools;
+    const std::filesystem::path own = SKIDLOOP_BINARY_DIR;
+    for (const auto& tool :
+         {own / "skidloop-tools", own.parent_path() / "dev" / "skidloop-tools",
+          own.parent_path() / "release" / "skidloop-tools", own.parent_path() / "asan" / "skidloop-tools"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(tool, ec)) tools.insert(std::filesystem::canonical(tool, ec));
+    }
+    for (const auto& tool : tools) {
+        const std::string preset = tool.parent_path().filename().string();
         std::string command = tool.string() + " race";
         for (const std::string& a : GOLDEN_ARGS)
             command += " '" + a + "'";
@@ -144,9 +151,7 @@ TEST_F(RaceReplayTest, TheGoldenRaceIsReproducedExactly) {
             text.append(buffer, n);
         EXPECT_EQ(pclose(pipe), 0) << preset;
         EXPECT_EQ(text, golden) << preset;
-        ++others;
     }
-    EXPECT_GT(others, 0);
 }
 
 TEST_F(RaceReplayTest, TheRaceToolRefusesBadInputClearly) {

@@ -128,7 +128,10 @@ protected:
         engine.model = model.get();
         Engine::instance = &engine;
         model->init([this] { ++readyCalls; });
-        if (!pumpUntil([this] { return model->inited() || logged("stays not ready"); })) return false;
+        if (!pumpUntil([this] {
+                return model->inited() || logged("stays not ready") || logged("Skid Loop cannot start");
+            }))
+            return false;
         // The run-time facade, replaced by one that keeps the scores.
         EXPECT_NE(dynamic_cast<GoogleGameLib*>(model->gameCenter.get()), nullptr);
         auto recording = std::make_shared<RecordingGameLib>();
@@ -332,7 +335,8 @@ TEST_F(ModelTest, TableWithoutRowsStopsTheLoading) {
     } cases[] = {
         {"DELETE FROM ghosts;", "table ghosts has no rows"},
         {"DELETE FROM packs;", "table packs has no rows"},
-        {"DROP TABLE cars;", "table cars failed"},
+        // Caught before the model reads: the game could not go on without it.
+        {"DROP TABLE cars;", "holds no game (its tables are missing)"},
         // A road without its pack leaves every track without its road: nothing to race.
         {"UPDATE roads SET PACK_REF=4;", "no track could be built"},
     };

@@ -40,8 +40,9 @@ std::vector<std::string> LayoutChecker::check(const nlohmann::json& LAYOUT) {
     std::vector<std::string> failures;
     auto fail = [&](const std::string& WHY) { failures.push_back(WHY); };
 
+    if (!LAYOUT.is_object()) return {"the layout is not a JSON object"};
+    if (auto refusal = layoutSizeRefusal(LAYOUT); !refusal.empty()) return {"refused: " + refusal};
     nlohmann::json layout = LAYOUT;
-    if (!layout.is_object()) return {"the layout is not a JSON object"};
     const int width = static_cast<int>(layoutNumber(layout, "width"));
     const int height = static_cast<int>(layoutNumber(layout, "height"));
     if (width <= 0 || height <= 0) fail("width and height must be positive");
@@ -49,7 +50,7 @@ std::vector<std::string> LayoutChecker::check(const nlohmann::json& LAYOUT) {
     const auto& cells = layout["tiles"];
     if (width > 0 && height > 0 && cells.size() != static_cast<size_t>(width) * height)
         fail("tiles has " + std::to_string(cells.size()) + " cells, width × height is " +
-             std::to_string(width * height));
+             std::to_string(static_cast<long long>(width) * height));
 
     // Library entries by id, and every object's id among them.
     std::set<std::string> library;

@@ -2,9 +2,11 @@
 
 #include "Engine.h"
 #include "debug.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -29,6 +31,17 @@ const char* const TABLE_STATEMENTS[] = {
 // Fails only when the records table comes from a version without ghosts.
 const char* const GHOST_PROBE = "SELECT GHOST FROM main.records";
 const char* const GHOST_MIGRATION = "ALTER TABLE main.records ADD COLUMN GHOST TEXT;";
+
+// The engine's primary result codes for a file that is not a database (or not with this key) and for a
+// damaged one.
+constexpr int ENGINE_CORRUPT = 11;
+
+// An integrity check's answer: a single "ok".
+bool whole(const SQLResultPtr& RESULT) {
+    return RESULT && RESULT->data.size() == 1 && !RESULT->data[0].empty() &&
+           RESULT->data[0].begin()->second.asText() == "ok";
+}
+constexpr int ENGINE_NOT_A_DATABASE = 26;
 
 std::int64_t modifiedMs(const std::filesystem::path& FILE, std::error_code& ERROR) {
     const auto time = std::filesystem::last_write_time(FILE, ERROR);
@@ -58,21 +71,127 @@ void DataService::start() {
     }
     const platform::Folders& folders = platform->folders();
     _gameFile = chooseGameDatabase(folders.application, folders.cache);
+    _recordsFile = folders.storage / USER_DATABASE;
 
+    // Nothing below can go on without these, and waiting would only leave the player on the splash.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(_gameFile, error)) {
+        fail("the game database " + _gameFile.string() + " is missing");
+        return;
+    }
     // Device backups skip this file on the phones; the desktop has no such flag. The folder is made so that
     // the first start can make the file in it.
-    std::error_code error;
     std::filesystem::create_directories(folders.storage, error);
-    const std::filesystem::path records = folders.storage / USER_DATABASE;
+    if (error || !std::filesystem::is_directory(folders.storage)) {
+        fail("the storage folder " + folders.storage.string() + " cannot be made" +
+             (error ? ": " + error.message() : std::string()));
+        return;
+    }
+    if (std::filesystem::is_directory(_recordsFile, error)) {
+        fail(_recordsFile.string() + " is a folder where the player's records should be");
+        return;
+    }
+    if (!writable(folders.storage)) {
+        fail("the storage folder " + folders.storage.string() + " cannot be written");
+        return;
+    }
+    openRecords();
+}
 
+bool DataService::writable(const std::filesystem::path& FOLDER) {
+    // A real write: permission bits say nothing of read-only mounts, and nothing at all to root.
+    const std::filesystem::path probe = FOLDER / ".write-probe";
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fputc('w', file) != EOF;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return written && closed;
+}
+
+void DataService::openRecords() {
     _sql = std::make_unique<SQL>();
+    _recordsDb = std::make_shared<SQLDatabase>("main", _recordsFile, std::string(SKIDLOOP_DB_KEY), "create");
     std::weak_ptr<int> alive = _alive;
-    _sql->openDatabases(
-        {std::make_shared<SQLDatabase>("main", records, std::string(SKIDLOOP_DB_KEY), "create"),
-         std::make_shared<SQLDatabase>("sl", _gameFile, std::nullopt, "read")},
-        [this, alive] {
-            if (!alive.expired()) onOpened();
-        });
+    // The records first and alone: an attach after a failed open would never answer.
+    _sql->openDatabases({_recordsDb}, [this, alive] {
+        if (!alive.expired()) onRecordsOpened();
+    });
+}
+
+void DataService::onRecordsOpened() {
+    if (_recordsDb->error) {
+        // Only a file that is not ours or not whole is put aside; any other failure touches nothing.
+        const int code = _recordsDb->errorCode & 0xff;
+        if (code == ENGINE_NOT_A_DATABASE || code == ENGINE_CORRUPT)
+            recordsDamaged("does not open with its key");
+        else
+            fail("the player's records " + _recordsFile.string() + " cannot be opened (error " +
+                 std::to_string(_recordsDb->errorCode) + ")");
+        return;
+    }
+    std::weak_ptr<int> alive = _alive;
+    _sql->query(std::make_shared<SQLQuery>("PRAGMA main.quick_check"),
+                [this, alive](const SQLResultPtr& RESULT) {
+                    if (alive.expired()) return;
+                    if (!whole(RESULT)) {
+                        recordsDamaged("fails its integrity check");
+                        return;
+                    }
+                    std::weak_ptr<int> alive2 = _alive;
+                    _gameDb = std::make_shared<SQLDatabase>("sl", _gameFile, std::nullopt, "read");
+                    _sql->openDatabases({_gameDb}, [this, alive2] {
+                        if (!alive2.expired()) onOpened();
+                    });
+                });
+}
+
+void DataService::recordsDamaged(const std::string& WHY) {
+    std::error_code error;
+    if (_recordsMovedAside || !std::filesystem::is_regular_file(_recordsFile, error)) {
+        fail("the player's records " + _recordsFile.string() + " " + WHY);
+        return;
+    }
+    // Kept under a new name, never deleted: a damaged file may still hold what a player would want back.
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::filesystem::path aside;
+    for (int n = 0; n < 1000; ++n) {
+        aside =
+            _recordsFile.string() + ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "");
+        if (!std::filesystem::exists(aside, error)) break;
+    }
+    // This runs inside the connection's own answer: it is closed here and let go only after the answer.
+    std::shared_ptr<SQL> closed(std::move(_sql));
+    closed->destroy();
+    std::filesystem::rename(_recordsFile, aside, error);
+    if (error) {
+        fail("the player's records " + _recordsFile.string() + " " + WHY +
+             ", and cannot be put aside: " + error.message());
+        return;
+    }
+    // A journal beside it belongs to the damaged file, not to the fresh one.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(_recordsFile.string() + side, ignored))
+            std::filesystem::rename(_recordsFile.string() + side, aside.string() + side, ignored);
+    }
+    _recordsMovedAside = true;
+    trace("DataService: the player's records " + _recordsFile.string() + " " + WHY + "; kept as " +
+          aside.string() + ", starting with fresh records");
+    std::weak_ptr<int> alive = _alive;
+    platform::MainThreadQueue::instance().post([this, alive, closed] {
+        if (!alive.expired()) openRecords();
+    });
+}
+
+void DataService::fail(const std::string& WHY) {
+    _failure = WHY;
+    trace("Skid Loop cannot start: " + WHY);
+    signalFailed.dispatch(WHY);
+    if (platform::Platform* platform = platform::Platform::instance()) platform->runtime().exit(1);
 }
 
 std::filesystem::path DataService::chooseGameDatabase(const std::filesystem::path& APPLICATION,
@@ -98,6 +217,40 @@ std::filesystem::path DataService::chooseGameDatabase(const std::filesystem::pat
 }
 
 void DataService::onOpened() {
+    if (!_gameDb || _gameDb->error) {
+        fail("the game database " + _gameFile.string() + " cannot be read: it is damaged or not a database");
+        return;
+    }
+    std::weak_ptr<int> alive = _alive;
+    _sql->query(std::make_shared<SQLQuery>("PRAGMA sl.quick_check"),
+                [this, alive](const SQLResultPtr& RESULT) {
+                    if (alive.expired()) return;
+                    if (!whole(RESULT)) {
+                        fail("the game database " + _gameFile.string() + " is damaged: reinstall the game");
+                        return;
+                    }
+                    checkGameTables();
+                });
+}
+
+void DataService::checkGameTables() {
+    // An empty file opens as an empty database: without its tables the game could only wait for ever.
+    std::weak_ptr<int> alive = _alive;
+    _sql->query(
+        std::make_shared<SQLQuery>("SELECT count(*) AS N FROM sl.sqlite_master WHERE type = 'table' AND "
+                                   "name IN ('packs', 'tracks', 'cars', 'roads', 'ghosts')"),
+        [this, alive](const SQLResultPtr& RESULT) {
+            if (alive.expired()) return;
+            if (!RESULT || RESULT->data.size() != 1 || RESULT->data[0].at("N").asText() != "5") {
+                fail("the game database " + _gameFile.string() +
+                     " holds no game (its tables are missing): reinstall the game");
+                return;
+            }
+            makeTables();
+        });
+}
+
+void DataService::makeTables() {
     std::vector<std::shared_ptr<ISQLQuery>> queries;
     for (const char* text : TABLE_STATEMENTS)
         queries.push_back(std::make_shared<SQLQuery>(text));
@@ -114,6 +267,7 @@ void DataService::onTablesMade(const SQLResultList& RESULTS) {
     for (std::size_t i = 0; i < tables; ++i)
         if (i >= RESULTS.size() || !RESULTS[i]) {
             debug("SQLOpen failed");
+            fail("the player's records " + _recordsFile.string() + " cannot be written");
             return;
         }
     if (RESULTS.size() > tables && RESULTS[tables]) {
@@ -125,6 +279,7 @@ void DataService::onTablesMade(const SQLResultList& RESULTS) {
         if (alive.expired()) return;
         if (!RESULT) {
             debug("FAILED TO ADD GHOST COLUMN");
+            fail("the player's records " + _recordsFile.string() + " cannot be brought up to date");
             return;
         }
         debug("GHOST column added to main.records");
@@ -158,5 +313,6 @@ void DataService::destroy() {
     _alive = std::make_shared<int>(0);
     signalSQLInited.removeAll();
     signalInited.removeAll();
+    signalFailed.removeAll();
     if (_sql) _sql->destroy();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The game's two databases on the one SQL connection: the player's encrypted user database "records.db" as
 // "main" and the shipped game database "database.db" attached read-only as "sl". Makes the user tables,
-// adds the ghost column older user databases lack, then reports ready. A failure stops there for good: no
-// retry, no file deleted or made anew.
+// adds the ghost column older user databases lack, then reports ready. A user database that is not ours or
+// not whole is put aside under a new name (never deleted) and started anew; any other failure ends the game
+// with a clear line.
 #include "utils/Signal.h"
 #include "utils/sql/SQL.h"
 
@@ -27,6 +28,9 @@ public:
     Signal<> signalSQLInited;
     // Ready for queries; dispatched once.
     Signal<> signalInited;
+    // The game cannot go on without its databases (the reason is logged); the application is asked to end
+    // with a non-zero code. Dispatched at most once, in place of signalInited.
+    Signal<std::string> signalFailed;
 
     // Runs a statement or a batch on the connection. A failed statement gives null; without an open
     // connection the SQL layer logs it and never calls back.
@@ -37,6 +41,8 @@ public:
     void destroy();
 
     bool inited() const { return _inited; }
+    // Why the databases could not be opened; empty while all is well.
+    const std::string& failure() const { return _failure; }
     // The game database file in use (the cached copy on "ios").
     const std::filesystem::path& gameDatabaseFile() const { return _gameFile; }
 
@@ -44,12 +50,24 @@ private:
     void start();
     std::filesystem::path chooseGameDatabase(const std::filesystem::path& APPLICATION,
                                              const std::filesystem::path& CACHE);
+    static bool writable(const std::filesystem::path& FOLDER);
+    void openRecords();
+    void onRecordsOpened();
+    void recordsDamaged(const std::string& WHY);
+    void fail(const std::string& WHY);
     void onOpened();
+    void checkGameTables();
+    void makeTables();
     void onTablesMade(const SQLResultList& RESULTS);
     void ready();
 
     std::unique_ptr<SQL> _sql;
     std::filesystem::path _gameFile;
+    std::filesystem::path _recordsFile;
+    std::shared_ptr<SQLDatabase> _recordsDb;
+    std::shared_ptr<SQLDatabase> _gameDb;
+    bool _recordsMovedAside = false;
+    std::string _failure;
     bool _inited = false;
     bool _destroyed = false;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

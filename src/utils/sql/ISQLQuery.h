@@ -22,6 +22,8 @@ public:
     // Starts running on CONNECTION.
     virtual void execute(const std::shared_ptr<platform::SQLConnection>& CONNECTION) = 0;
     virtual void destroy() = 0;
+    // Destroyed: it runs no more and never reports.
+    virtual bool destroyed() const = 0;
 
     // Registers a once-listener on the query's result signal, handed the result as the entries it adds to a
     // batch: one for a statement (null when it failed), all of its own for a batch.

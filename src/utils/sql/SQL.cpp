@@ -99,6 +99,7 @@ void SQL::onError(const platform::SQLError& ERROR) {
     if (!_opening) return;
     _opening->opened = true;
     _opening->error = true;
+    _opening->errorCode = ERROR.code;
     openStep();
 }
 

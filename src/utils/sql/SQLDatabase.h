@@ -21,4 +21,6 @@ public:
     // Set once the layer is done with it, successfully or not.
     bool opened = false;
     bool error = false;
+    // The engine's result code of a failed open or attach (0 when refused before the engine was asked).
+    int errorCode = 0;
 };

@@ -25,6 +25,7 @@ public:
     // Drops the callback and the listeners. A statement already handed to the connection still runs (a
     // record stored just before quitting is kept), but nothing is reported.
     void destroy() override;
+    bool destroyed() const override { return _destroyed; }
 
     void addOnceEntries(EntriesListener LISTENER) override;
     void callBack(const SQLResultList& ENTRIES) override;

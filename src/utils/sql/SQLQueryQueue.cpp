@@ -30,6 +30,13 @@ void SQLQueryQueue::execute(const std::shared_ptr<platform::SQLConnection>& CONN
     _startingAll = true;
     for (std::size_t i = 0; i < _running.size() && !_destroyed; ++i) {
         auto child = _running[i];
+        if (child->destroyed()) {
+            // It would never report: its place holds a failed statement's null, so the batch still ends.
+            debug("SQLQueryQueue.execute(): statement " + std::to_string(i + 1) +
+                  " of the batch was destroyed before it ran; its result is null");
+            onEntries(i, SQLResultList{nullptr});
+            continue;
+        }
         child->addOnceEntries([self, i](ISQLQuery*, const SQLResultList& ENTRIES) {
             if (auto queue = std::static_pointer_cast<SQLQueryQueue>(self.lock()))
                 queue->onEntries(i, ENTRIES);

@@ -25,6 +25,7 @@ public:
     // in that order, and a batch handed in just before quitting is finished whole.
     void execute(const std::shared_ptr<platform::SQLConnection>& CONNECTION) override;
     void destroy() override;
+    bool destroyed() const override { return _destroyed; }
 
     void addOnceEntries(EntriesListener LISTENER) override;
     void callBack(const SQLResultList& ENTRIES) override;

@@ -37,7 +37,10 @@ protected:
     static void makeGameDatabase(const std::filesystem::path& FILE) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(FILE.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE cars (ID INTEGER PRIMARY KEY); INSERT INTO cars VALUES (7);",
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE cars (ID INTEGER PRIMARY KEY); INSERT INTO cars VALUES (7);"
+                               "CREATE TABLE packs (ID INTEGER); CREATE TABLE tracks (ID INTEGER);"
+                               "CREATE TABLE roads (ID INTEGER); CREATE TABLE ghosts (ID INTEGER);",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -190,59 +193,131 @@ TEST_F(DataServiceTest, GhostColumnThatCannotBeAddedStopsStartUp) {
     EXPECT_EQ(row, "3:1500:1500");
 }
 
-// Failures stop start-up for good with the step's log line; nothing is made anew. A user database
-// written with another key is also left byte for byte as it was.
-TEST_F(DataServiceTest, FailuresStopStartUpWithTheirLogLine) {
+// A user database that is not ours or not whole is put aside, byte for byte, and the game starts with fresh
+// records; the file aside is never deleted.
+TEST_F(DataServiceTest, DamagedRecordsArePutAsideAndTheGameStartsFresh) {
+    const std::vector<std::string> rows = {
+        "CREATE TABLE records (TRACK_ID INTEGER PRIMARY KEY, TIME INTEGER, LAPTIMES TEXT, TROPHIES INTEGER "
+        "DEFAULT 0, DATE DATETIME DEFAULT CURRENT_TIMESTAMP, GHOST TEXT)",
+        "INSERT INTO records (TRACK_ID, TIME, LAPTIMES) VALUES (1, 900, '" + std::string(3000, '4') + "')"};
     struct Case {
         std::string name;
-        std::vector<std::string> userDatabase;
-        std::string key;
-        std::vector<std::string> logLines;
-        bool bytesKept;
+        std::function<void()> damage;
     };
     const std::vector<Case> cases = {
-        {"another key",
-         {"CREATE TABLE records (TRACK_ID INTEGER PRIMARY KEY)"},
-         "a1b2c3d4e5f6g7h8",
-         {"SQL ERROR", "*ERROR* - First, you have to open 'main' database"},
-         true},
-        // An index already holds the name of a table to make.
-        {"table statement fails",
-         {"CREATE TABLE x (A INTEGER)", "CREATE INDEX raced ON x(A)"},
-         SKIDLOOP_DB_KEY,
-         {"SQLOpen failed"},
-         false},
+        {"random bytes",
+         [&] {
+             std::string bytes(8192, '\0');
+             for (std::size_t i = 0; i < bytes.size(); ++i)
+                 bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+             writeFile(records(), bytes);
+         }},
+        {"truncated",
+         [&] {
+             makeUserDatabase(rows);
+             writeFile(records(), readFile(records()).substr(0, 2500));
+         }},
+        {"one flipped byte",
+         [&] {
+             makeUserDatabase(rows);
+             std::string bytes = readFile(records());
+             bytes[bytes.size() - 700] ^= 0x10;
+             writeFile(records(), bytes);
+         }},
+        {"a plain database", [&] { makeGameDatabase(records()); }},
+        {"another key", [&] { makeUserDatabase(rows, "a1b2c3d4e5f6g7h8"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(records());
-        makeUserDatabase(c.userDatabase, c.key);
+        std::filesystem::remove_all(folders.storage);
+        std::filesystem::create_directories(folders.storage);
+        c.damage();
         const std::string before = readFile(records());
+        log.clear();
+        auto service = startReady();
+        EXPECT_TRUE(logged("starting with fresh records")) << ::testing::PrintToString(log);
+        EXPECT_EQ(column(*service, "SELECT count(*) FROM main.records"), "0");
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folders.storage))
+            if (entry.path().filename().string().starts_with("records.db.damaged-"))
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readFile(aside[0]) == before);
+        EXPECT_FALSE(platform->runtime().exitRequested());
+    }
+}
+
+// What the game cannot start without ends it with a clear line and a non-zero code, and touches nothing.
+TEST_F(DataServiceTest, StartFailuresEndTheGameWithAClearLine) {
+    struct Case {
+        std::string name;
+        std::function<void()> prepare;
+        std::string says;
+    };
+    const std::filesystem::path game = folders.application / "database.db";
+    const std::vector<Case> cases = {
+        {"game database missing", [&] { std::filesystem::remove(game); }, "is missing"},
+        {"game database of random bytes", [&] { writeFile(game, std::string(4096, '\x5a')); },
+         "damaged or not a database"},
+        {"game database empty", [&] { writeFile(game, ""); }, "holds no game"},
+        {"game database truncated",
+         [&] {
+             sqlite3* db = nullptr;
+             sqlite3_open(game.c_str(), &db);
+             sqlite3_exec(
+                 db,
+                 ("CREATE TABLE big (T TEXT); INSERT INTO big VALUES ('" + std::string(9000, 'x') + "')")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             writeFile(game, readFile(game).substr(0, 3000));
+         },
+         "game database"},
+        {"records path is a folder", [&] { std::filesystem::create_directories(records() / "x"); },
+         "is a folder where the player's records should be"},
+        {"storage under a file",
+         [&] {
+             writeFile(dir / "plain-file", "x");
+             folders.storage = dir / "plain-file" / "storage";
+             platform =
+                 std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
+         },
+         "cannot be made"},
+        // An index already holds the name of a table to make.
+        {"table statement fails",
+         [&] {
+             makeUserDatabase({"CREATE TABLE x (A INTEGER)", "CREATE INDEX raced ON x(A)"});
+         },
+         "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folders.application);
+        std::filesystem::remove_all(folders.storage);
+        std::filesystem::create_directories(folders.application);
+        makeGameDatabase(game);
+        platform = std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
+        c.prepare();
+        const std::string recordsBefore =
+            std::filesystem::is_regular_file(records()) ? readFile(records()) : "";
         log.clear();
         bool inited = false;
         {
             DataService service([&] { inited = true; });
-            ASSERT_TRUE(pumpUntil(whenLogged(c.logLines.back()))) << ::testing::PrintToString(log);
+            ASSERT_TRUE(pumpUntil(whenLogged("Skid Loop cannot start: "))) << ::testing::PrintToString(log);
             settle();
-            for (const auto& line : c.logLines)
-                EXPECT_TRUE(logged(line)) << line;
+            EXPECT_TRUE(logged(c.says)) << ::testing::PrintToString(log);
             EXPECT_FALSE(inited);
-            EXPECT_FALSE(service.inited());
+            EXPECT_NE(service.failure(), "");
         }
-        if (c.bytesKept) {
-            EXPECT_EQ(readFile(records()), before);
+        EXPECT_TRUE(platform->runtime().exitRequested());
+        EXPECT_EQ(platform->runtime().exitCode(), 1);
+        // Only the table statements ran before their failure; every other case touched nothing.
+        if (!recordsBefore.empty() && c.name != "table statement fails") {
+            EXPECT_TRUE(readFile(records()) == recordsBefore);
         }
+        folders.storage = dir / "storage";
     }
-}
-
-// Without a game database the user side still starts; the model's loading then fails on its own.
-TEST_F(DataServiceTest, MissingGameDatabaseStillReportsReady) {
-    std::filesystem::remove(folders.application / "database.db");
-    auto service = startReady();
-    EXPECT_TRUE(logged("SQL ERROR"));
-    EXPECT_FALSE(std::filesystem::exists(folders.application / "database.db"));
-    EXPECT_EQ(run(*service, "SELECT * FROM sl.cars"), nullptr);
-    EXPECT_NE(run(*service, "SELECT * FROM main.records"), nullptr);
 }
 
 // On "ios" the game database is a copy in the cache folder, renewed only when the shipped file's time

@@ -133,6 +133,17 @@ TEST_F(SQLTest, BatchResultsInOrderWithFailuresAndNesting) {
     EXPECT_EQ(results->back()->data[1].at("v").asInt(), 2);
     EXPECT_EQ((*results)[2]->rowsAffected, 1);
 
+    // A statement destroyed before its batch ran still ends the batch, with a null in its place.
+    auto dropped = statement("SELECT 1");
+    dropped->destroy();
+    std::optional<SQLResultList> withDropped;
+    sql.query(batch({statement("SELECT 1"), dropped, statement("SELECT 2")}),
+              [&](const SQLResultList& R) { withDropped = R; });
+    ASSERT_TRUE(pumpUntil([&] { return withDropped.has_value(); }));
+    ASSERT_EQ(withDropped->size(), 3u);
+    EXPECT_TRUE((*withDropped)[0] && !(*withDropped)[1] && (*withDropped)[2]);
+    EXPECT_TRUE(logged("statement 2 of the batch was destroyed before it ran"));
+
     // An empty batch answers during the call itself.
     bool emptyAnswered = false;
     sql.query(batch({}), [&](const SQLResultList& R) { emptyAnswered = R.empty(); });

@@ -1,0 +1,158 @@
+// The real game binary over an application or storage folder with one file broken as a failed download or
+// a full disk leaves it: the game starts anyway, or ends at once with a clear line and a non-zero code. It
+// never stays on its splash and never crashes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string output;
+};
+
+Outcome runCommand(const std::string& COMMAND) {
+    Outcome result;
+    FILE* pipe = ::popen((COMMAND + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::filesystem::path& PATH) {
+    return "'" + PATH.string() + "'";
+}
+
+std::string readFile(const std::filesystem::path& FILE) {
+    std::ifstream in(FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::filesystem::path& FILE, const std::string& BYTES) {
+    std::filesystem::remove(FILE);
+    std::ofstream(FILE, std::ios::binary) << BYTES;
+}
+
+std::string noise(std::size_t SIZE) {
+    std::string bytes(SIZE, '\0');
+    for (std::size_t i = 0; i < SIZE; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+    return bytes;
+}
+
+enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND };
+
+// The file as a broken download leaves it.
+void damage(const std::filesystem::path& FILE, Damage HOW) {
+    const std::string bytes = readFile(FILE);
+    switch (HOW) {
+    case Damage::EMPTY:
+        writeFile(FILE, "");
+        break;
+    case Damage::TRUNCATED:
+        writeFile(FILE, bytes.substr(0, bytes.size() / 3));
+        break;
+    case Damage::NOISE:
+        writeFile(FILE, noise(std::max<std::size_t>(bytes.size(), 64)));
+        break;
+    case Damage::OTHER_KIND:
+        writeFile(FILE, "<html><body>502 Bad Gateway</body></html>\n");
+        break;
+    }
+}
+
+} // namespace
+
+TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
+    const std::filesystem::path binary = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop";
+    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
+    ASSERT_TRUE(std::filesystem::exists(binary)) << binary;
+    ASSERT_TRUE(std::filesystem::exists(assets / "database.db")) << assets;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("skidloop-broken-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+
+    struct Case {
+        std::string name;
+        std::string file; // under the application folder, or "storage/..." under the storage folder
+        Damage how;
+        bool mayEnd; // a file the game cannot do without: ending with a clear line is right
+    };
+    const std::vector<Case> cases = {
+        {"game database empty", "database.db", Damage::EMPTY, true},
+        {"game database truncated", "database.db", Damage::TRUNCATED, true},
+        {"game database of noise", "database.db", Damage::NOISE, true},
+        {"tuning table of another kind", "carData.csv", Damage::OTHER_KIND, true},
+        {"translations truncated", "translation.json", Damage::TRUNCATED, false},
+        {"translations of noise", "translation.json", Damage::NOISE, false},
+        {"splash of noise", "1x/tt.png", Damage::NOISE, false},
+        {"backdrop tile truncated", "1x/gui/backTile.png", Damage::TRUNCATED, false},
+        {"backdrop tile of noise", "1x/gui/backTile.png", Damage::NOISE, false},
+        {"distance-field font of noise", "fontDF.png", Damage::NOISE, false},
+        {"records of noise", "storage/records.db", Damage::NOISE, false},
+        {"settings of noise", "storage/skid-loop.json", Damage::NOISE, false},
+        {"settings empty", "storage/skid-loop.json", Damage::EMPTY, false},
+    };
+
+    std::vector<std::future<Outcome>> runs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto dir = root / std::to_string(i);
+        // Hard links: a broken file is written anew, so the shared ones stay as built.
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy(assets, dir / "app",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::create_hard_links);
+        std::filesystem::create_directories(dir / "storage");
+        const Case& c = cases[i];
+        // A device that has raced before: no start-up speed test, the menu after the splash.
+        writeFile(dir / "storage" / "skid-loop.json", "{\"firstRun\":1,\"quality\":3}");
+        std::filesystem::path file;
+        if (c.file.starts_with("storage/")) {
+            file = dir / c.file;
+            // Something worth keeping to break, as a first start leaves it.
+            writeFile(file, c.file.ends_with(".json") ? "{\"firstRun\":1,\"mute\":2}" : noise(4096));
+        } else {
+            file = dir / "app" / c.file;
+        }
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        damage(file, c.how);
+        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " +
+                                    quoted(binary) + " --traces --platform android --assets " +
+                                    quoted(dir / "app") + " --storage " + quoted(dir / "storage") +
+                                    " --cache " + quoted(dir / "cache") + " --frames 1500";
+        runs.push_back(std::async(std::launch::async, runCommand, command));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Outcome result = runs[i].get();
+        // The end of the log says enough.
+        const std::string said =
+            result.output.substr(result.output.size() > 3000 ? result.output.size() - 3000 : 0);
+        const bool running = result.output.find("start-up running") != std::string::npos;
+        const bool saidWhy = result.output.find("Skid Loop cannot start: ") != std::string::npos;
+        EXPECT_EQ(result.output.find("ERROR: AddressSanitizer"), std::string::npos) << said;
+        EXPECT_EQ(result.output.find("runtime error:"), std::string::npos) << said;
+        if (c.mayEnd && saidWhy) {
+            EXPECT_EQ(result.code, 1) << said;
+        } else {
+            EXPECT_EQ(result.code, 0) << said;
+            EXPECT_TRUE(running) << said;
+        }
+    }
+    std::filesystem::remove_all(root);
+}
