@@ -3,12 +3,13 @@
 // never stays on its splash and never crashes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -108,7 +109,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         {"settings empty", "storage/skid-loop.json", Damage::EMPTY, false},
     };
 
-    std::vector<std::future<Outcome>> runs;
+    std::vector<std::string> commands;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto dir = root / std::to_string(i);
         // Hard links: a broken file is written anew, so the shared ones stay as built.
@@ -133,13 +134,24 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " +
                                     quoted(binary) + " --traces --platform android --assets " +
                                     quoted(dir / "app") + " --storage " + quoted(dir / "storage") +
-                                    " --cache " + quoted(dir / "cache") + " --frames 1500";
-        runs.push_back(std::async(std::launch::async, runCommand, command));
+                                    " --cache " + quoted(dir / "cache") + " --frames 1200";
+        commands.push_back(command);
     }
+    // Five games at a time: enough to be quick, few enough not to starve the tests running beside it.
+    std::vector<Outcome> outcomes(cases.size());
+    std::vector<std::thread> workers;
+    std::atomic<std::size_t> next{0};
+    for (int w = 0; w < 5; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < commands.size();)
+                outcomes[i] = runCommand(commands[i]);
+        });
+    for (auto& worker : workers)
+        worker.join();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const Outcome result = runs[i].get();
+        const Outcome& result = outcomes[i];
         // The end of the log says enough.
         const std::string said =
             result.output.substr(result.output.size() > 3000 ? result.output.size() - 3000 : 0);

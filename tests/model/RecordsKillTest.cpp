@@ -298,13 +298,13 @@ void killRounds(const std::filesystem::path& DIR, int ROUNDS, unsigned SEED) {
 
 } // namespace
 
-// 200 kills in all, on eight files at once.
+// 200 kills in all, on four files at once (more would only crowd the other tests running beside it).
 TEST(RecordsKill, AKillNeverLosesACompletedRecord) {
     std::vector<std::filesystem::path> dirs;
     std::vector<std::thread> writers;
-    for (unsigned i = 0; i < 8; ++i) {
+    for (unsigned i = 0; i < 4; ++i) {
         dirs.push_back(preparedFolder("skidloop-kill-" + std::to_string(i)));
-        writers.emplace_back(killRounds, dirs.back(), 25, 20261227u + i);
+        writers.emplace_back(killRounds, dirs.back(), 50, 20261227u + i);
     }
     for (auto& writer : writers)
         writer.join();
