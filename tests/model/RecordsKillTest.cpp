@@ -13,16 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,6 +39,7 @@ namespace {
 const char* const DIR_VARIABLE = "SKIDLOOP_RECORDS_CHILD_DIR";
 const char* const LIMIT_VARIABLE = "SKIDLOOP_RECORDS_CHILD_FILE_LIMIT";
 const char* const FIRST_VARIABLE = "SKIDLOOP_RECORDS_CHILD_FIRST";
+const char* const READ_ONLY_VARIABLE = "SKIDLOOP_RECORDS_CHILD_READ_ONLY";
 
 // The record the child writes on its Nth store: every store beats the one before on its track.
 int timeOf(int N) {
@@ -58,7 +63,8 @@ bool pumpUntil(const std::function<bool()>& DONE, int SECONDS = 60) {
 // The child: the game's model over the shipped game database, storing records and ghosts in a loop and
 // saying on standard output which stores have completed; the stores are numbered from FIRST on. STORES < 0:
 // until killed.
-void storeRecords(const std::filesystem::path& DIR, int FIRST, int STORES) {
+void storeRecords(const std::filesystem::path& DIR, int FIRST, int STORES,
+                  const std::function<void()>& ON_READY = nullptr) {
     platform::Folders folders;
     folders.application = DIR / "app";
     folders.storage = DIR / "storage";
@@ -76,6 +82,7 @@ void storeRecords(const std::filesystem::path& DIR, int FIRST, int STORES) {
     for (int id : {0, 1, 2, 100, 101})
         if (TrackData* track = model.getTrack(id); track && track->laps > 0) tracks.push_back(track);
     ASSERT_FALSE(tracks.empty());
+    if (ON_READY) ON_READY();
     std::printf("ready\n");
     std::fflush(stdout);
     for (int n = FIRST; STORES < 0 || n < FIRST + STORES; ++n) {
@@ -101,7 +108,7 @@ struct Child {
 
 // This program again, on the child test, with its output on a pipe.
 Child startChild(const std::filesystem::path& DIR, const std::string& FILTER, int FIRST,
-                 const std::string& LIMIT = "") {
+                 const std::string& LIMIT = "", bool READ_ONLY = false) {
     int pipes[2];
     if (::pipe(pipes) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -113,6 +120,7 @@ Child startChild(const std::filesystem::path& DIR, const std::string& FILTER, in
         env.emplace_back(*e);
     env.push_back(std::string(DIR_VARIABLE) + "=" + DIR.string());
     env.push_back(std::string(FIRST_VARIABLE) + "=" + std::to_string(FIRST));
+    if (READ_ONLY) env.push_back(std::string(READ_ONLY_VARIABLE) + "=1");
     if (!LIMIT.empty()) env.push_back(std::string(LIMIT_VARIABLE) + "=" + LIMIT);
     // The child's own leak report would only slow every kill down.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -213,14 +221,33 @@ void expectConfirmedKept(const std::map<int, int>& CONFIRMED,
 
 TEST(RecordsChild, StoresUntilKilled) {
     const char* dir = std::getenv(DIR_VARIABLE);
-    if (!dir || std::getenv(LIMIT_VARIABLE)) GTEST_SKIP() << "runs as the kill test's child";
+    if (!dir || std::getenv(LIMIT_VARIABLE) || std::getenv(READ_ONLY_VARIABLE))
+        GTEST_SKIP() << "runs as the kill test's child";
     storeRecords(dir, std::atoi(std::getenv(FIRST_VARIABLE)), -1);
+}
+
+TEST(RecordsChild, StoresInAFolderMadeReadOnly) {
+    const char* dir = std::getenv(DIR_VARIABLE);
+    if (!dir || !std::getenv(READ_ONLY_VARIABLE)) GTEST_SKIP() << "runs as the read-only test's child";
+    // A mount namespace of its own, so the storage folder can turn read-only under the running game alone.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::printf("no-namespace\n");
+        return;
+    }
+    const std::string storage = (std::filesystem::path(dir) / "storage").string();
+    storeRecords(dir, std::atoi(std::getenv(FIRST_VARIABLE)), 20, [&] {
+        const bool bound = ::mount(storage.c_str(), storage.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        const bool readOnly = bound && ::mount(nullptr, storage.c_str(), nullptr,
+                                               MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        std::printf("%s\n", readOnly ? "read-only" : "no-namespace");
+    });
 }
 
 TEST(RecordsChild, StoresOnAFullDisk) {
     const char* dir = std::getenv(DIR_VARIABLE);
     const char* limit = std::getenv(LIMIT_VARIABLE);
-    if (!dir || !limit) GTEST_SKIP() << "runs as the full-disk test's child";
+    if (!dir || !limit || std::getenv(READ_ONLY_VARIABLE))
+        GTEST_SKIP() << "runs as the full-disk test's child";
     // A write past the limit fails as on a full disk, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit bytes{static_cast<rlim_t>(std::atoll(limit)), RLIM_INFINITY};
@@ -340,6 +367,42 @@ TEST(RecordsKill, AFullDiskLosesNoOlderRecord) {
     ::close(full.out);
     ::waitpid(full.pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game did not go on";
+    const auto after = storedRecords(dir / "storage" / "records.db", why);
+    EXPECT_EQ(why, "");
+    for (const auto& [track, record] : before) {
+        ASSERT_TRUE(after.count(track)) << track;
+        EXPECT_LE(after.at(track).first, record.first) << track;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A storage folder that turns read-only under the running game: stores fail and are logged, the game goes
+// on, and no older record is lost.
+TEST(RecordsKill, AReadOnlyFolderLosesNoOlderRecord) {
+    const auto dir = preparedFolder("skidloop-read-only");
+    auto runToEnd = [](Child CHILD, std::vector<std::string>& LINES) {
+        std::string pending;
+        while (readLines(CHILD.out, pending, LINES, 1000)) {
+        }
+        ::close(CHILD.out);
+        int status = 0;
+        ::waitpid(CHILD.pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::vector<std::string> lines;
+    ASSERT_EQ(runToEnd(startChild(dir, "RecordsChild.StoresOnAFullDisk", 1, "1000000000"), lines), 0);
+    std::string why;
+    const auto before = storedRecords(dir / "storage" / "records.db", why);
+    ASSERT_EQ(why, "");
+    ASSERT_FALSE(before.empty());
+
+    lines.clear();
+    const int code =
+        runToEnd(startChild(dir, "RecordsChild.StoresInAFolderMadeReadOnly", 41, "", true), lines);
+    if (std::find(lines.begin(), lines.end(), "no-namespace") != lines.end())
+        GTEST_SKIP() << "no mount namespace here to make a folder read-only";
+    EXPECT_EQ(code, 0) << "the game did not go on";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "read-only"), lines.end());
     const auto after = storedRecords(dir / "storage" / "records.db", why);
     EXPECT_EQ(why, "");
     for (const auto& [track, record] : before) {
