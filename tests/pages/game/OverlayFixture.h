@@ -205,7 +205,7 @@ protected:
         double size13, size20, size26, size40;
         Margin margin;
         int padding;
-    } saved{};
+    } saved;
     std::unique_ptr<platform::Platform> host;
     platform::RecordingAudio* audio = nullptr;
     std::unique_ptr<SoundManager> sounds;
