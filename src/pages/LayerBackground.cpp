@@ -4,7 +4,7 @@
 #include "core/GPUManager.h"
 #include "core/GPUStage.h"
 #include "debug.h"
-#include "platform/Folders.h"
+#include "pages/PageBase.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -14,11 +14,9 @@ constexpr int OFF_REGISTER = 8;
 }
 
 std::shared_ptr<GPUAtlas> LayerBackground::makeAtlas() {
-    std::filesystem::path image = Engine::ASSETS_ROOT + "gui/backTile.png";
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, image.string()))
-            image = *joined;
-    return std::make_shared<GPUAtlas>("backTile", nullptr, image, true, false);
+    return std::make_shared<GPUAtlas>("backTile", nullptr,
+                                      PageBase::applicationFile(Engine::ASSETS_ROOT + "gui/backTile.png"),
+                                      true, false);
 }
 
 LayerBackground::LayerBackground(std::shared_ptr<GPUAtlas> ATLAS)

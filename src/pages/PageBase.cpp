@@ -1,5 +1,8 @@
 #include "pages/PageBase.h"
 
+#include "platform/Folders.h"
+#include "platform/Platform.h"
+
 #include <utility>
 
 PageBase::PageBase(std::string ID) : id(std::move(ID)) {
@@ -15,4 +18,10 @@ void PageBase::destroy() {
     cameraMatrix = GPUStage::identity4();
     signalComplete.removeAll();
     _destroyed = true;
+}
+
+std::filesystem::path PageBase::applicationFile(const std::string& RELATIVE) {
+    if (platform::Platform* host = platform::Platform::instance())
+        if (auto joined = platform::Folders::join(host->folders().application, RELATIVE)) return *joined;
+    return RELATIVE;
 }

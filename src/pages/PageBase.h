@@ -7,6 +7,7 @@
 #include "utils/Signal.h"
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,10 @@ public:
     GPUStage::Matrix4 cameraMatrix = GPUStage::identity4();
 
     bool destroyed() const { return _destroyed; }
+
+    // A file of the application folder; the name unchanged without a platform or when it would leave the
+    // folder.
+    static std::filesystem::path applicationFile(const std::string& RELATIVE);
 
 protected:
     bool _destroyed = false;

@@ -23,7 +23,6 @@
 #include "pages/CachedTextAtlas.h"
 #include "pages/PageFactory.h"
 #include "pages/game/CarEffectsGame.h"
-#include "platform/Folders.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
 #include "platform/tween/Tweens.h"
@@ -72,13 +71,6 @@ PerformanceCheck* performance() {
 platform::tween::Tweens* tweens() {
     platform::Platform* host = platform::Platform::instance();
     return host ? &host->tweens() : nullptr;
-}
-
-// A file of the application folder.
-std::filesystem::path appFile(const std::string& RELATIVE) {
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, RELATIVE)) return *joined;
-    return RELATIVE;
 }
 
 int toMs(int FRAMES) {
@@ -193,10 +185,10 @@ void PageGame::loadAtlases() {
     const std::string root = Engine::ASSETS_ROOT;
     _atlases.clear();
     if (_atlasFontGame) _atlases.push_back(_atlasFontGame);
-    _atlases.push_back(
-        std::make_shared<GPUAtlas>("fontDF", nullptr, appFile(GPUFont::getFontImage()), false, false));
-    _atlases.push_back(std::make_shared<GPUAtlas>("gui", appFile(root + "gui/gui_atlas.xml"),
-                                                  appFile(root + "gui/gui.png"), false, true));
+    _atlases.push_back(std::make_shared<GPUAtlas>("fontDF", nullptr, applicationFile(GPUFont::getFontImage()),
+                                                  false, false));
+    _atlases.push_back(std::make_shared<GPUAtlas>("gui", applicationFile(root + "gui/gui_atlas.xml"),
+                                                  applicationFile(root + "gui/gui.png"), false, true));
     if (_track->atlasPack)
         _atlases.push_back(std::make_shared<GPUAtlas>("pack", _track->atlasPack->fileXml,
                                                       _track->atlasPack->fileImage, false, true));
@@ -209,9 +201,11 @@ void PageGame::loadAtlases() {
     if (_track->fileBackground)
         _atlases.push_back(std::make_shared<GPUAtlas>("flat", nullptr, *_track->fileBackground, false, true));
     if (_cloud)
-        _atlases.push_back(std::make_shared<GPUAtlas>("cloud", nullptr, appFile("cloud.png"), false, false));
+        _atlases.push_back(
+            std::make_shared<GPUAtlas>("cloud", nullptr, applicationFile("cloud.png"), false, false));
     if (_rain)
-        _atlases.push_back(std::make_shared<GPUAtlas>("rain", nullptr, appFile("rain.png"), false, true));
+        _atlases.push_back(
+            std::make_shared<GPUAtlas>("rain", nullptr, applicationFile("rain.png"), false, true));
     manager->setAtlases(_atlases);
     // The manager may have put already loaded atlases in place of ours: listen on what it keeps.
     std::weak_ptr<int> alive = _alive;

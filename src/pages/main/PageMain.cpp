@@ -13,21 +13,15 @@
 #include "pages/PageFactory.h"
 #include "pages/main/LayerBack.h"
 #include "pages/main/LayerMain.h"
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 
 namespace {
 
-std::filesystem::path inApplication(const std::string& FILE) {
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, FILE)) return *joined;
-    return FILE;
-}
-
 std::shared_ptr<GPUAtlas> guiAtlas(const std::string& ID) {
-    return std::make_shared<GPUAtlas>(ID, inApplication(Engine::ASSETS_ROOT + "gui/" + ID + "_atlas.xml"),
-                                      inApplication(Engine::ASSETS_ROOT + "gui/" + ID + ".png"), false, true);
+    return std::make_shared<GPUAtlas>(
+        ID, PageBase::applicationFile(Engine::ASSETS_ROOT + "gui/" + ID + "_atlas.xml"),
+        PageBase::applicationFile(Engine::ASSETS_ROOT + "gui/" + ID + ".png"), false, true);
 }
 
 Model* model() {
@@ -59,7 +53,7 @@ void PageMain::onFontAtlas(std::shared_ptr<GPUAtlas> ATLAS) {
     }
     GPUManager::Atlases atlases{
         std::move(ATLAS),
-        std::make_shared<GPUAtlas>("fontDF", nullptr, inApplication(GPUFont::getFontImage()), false, true),
+        std::make_shared<GPUAtlas>("fontDF", nullptr, applicationFile(GPUFont::getFontImage()), false, true),
         guiAtlas("back"), guiAtlas("main")};
     manager->setAtlases(atlases);
     std::weak_ptr<int> alive = _alive;

@@ -14,7 +14,6 @@
 #include "pages/PageFactory.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/LayerPacksUI.h"
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 #include "utils/Rounding.h"
@@ -23,13 +22,6 @@
 #include <system_error>
 
 namespace {
-
-// A path of the application folder.
-std::filesystem::path applicationFile(const std::string& NAME) {
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, NAME)) return *joined;
-    return NAME;
-}
 
 Model* model() {
     return Engine::instance ? Engine::instance->model : nullptr;

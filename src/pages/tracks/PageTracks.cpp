@@ -12,7 +12,6 @@
 #include "pages/PageFactory.h"
 #include "pages/tracks/LayerTracks.h"
 #include "pages/tracks/LayerTracksUI.h"
-#include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "sound/SoundManager.h"
 #include "utils/Rounding.h"
@@ -26,12 +25,6 @@ constexpr double PARALLAX = 0.2;
 
 Model* model() {
     return Engine::instance ? Engine::instance->model : nullptr;
-}
-
-std::filesystem::path inApplication(const std::string& PATH) {
-    if (platform::Platform* host = platform::Platform::instance())
-        if (auto joined = platform::Folders::join(host->folders().application, PATH)) return *joined;
-    return PATH;
 }
 
 } // namespace
@@ -63,9 +56,10 @@ void PageTracks::init(std::function<void()> ON_COMPLETE) {
     }
     manager->clearFonts();
     GPUManager::Atlases atlases{
-        std::make_shared<GPUAtlas>("fontDF", nullptr, inApplication(GPUFont::getFontImage())),
-        std::make_shared<GPUAtlas>("selector", inApplication(Engine::ASSETS_ROOT + "gui/selector_atlas.xml"),
-                                   inApplication(Engine::ASSETS_ROOT + "gui/selector.png"), false, true)};
+        std::make_shared<GPUAtlas>("fontDF", nullptr, applicationFile(GPUFont::getFontImage())),
+        std::make_shared<GPUAtlas>("selector",
+                                   applicationFile(Engine::ASSETS_ROOT + "gui/selector_atlas.xml"),
+                                   applicationFile(Engine::ASSETS_ROOT + "gui/selector.png"), false, true)};
     manager->setAtlases(atlases);
     std::weak_ptr<int> alive = _alive;
     manager->loadAtlases([this, alive](bool) {

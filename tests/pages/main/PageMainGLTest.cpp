@@ -145,13 +145,19 @@ TEST_P(PageMainGLTest, TheMenuHalfWayThroughItsFlyInAndAtRest) {
             reader->addChild(GPUSprite::getInstance(clear->getTexture()));
             stage.addLayer(reader);
 
-            // The fly-in takes 48 frames from the load.
-            runtime.runFrames(23);
+            // The fly-in takes 48 frames from the load. Only the frames pictured are drawn: the tweens of
+            // the others run on their own (the page's step then puts the background where the strip is).
+            auto runTo = [&](int FRAMES) {
+                for (int i = 1; i < FRAMES; ++i)
+                    host.tweens().update();
+                runtime.stepFrame();
+            };
+            runTo(23);
             ASSERT_EQ(reader->image.width, screen.width);
             EXPECT_TRUE(platform::Png::writeFile(
                 (previews / ("main-menu-" + std::string(screen.folder) + "-flyin.png")).string(),
                 shot(*reader)));
-            runtime.runFrames(40);
+            runTo(40);
             EXPECT_TRUE(page->mainLayer->touchable);
             EXPECT_TRUE(platform::Png::writeFile(
                 (previews / ("main-menu-" + std::string(screen.folder) + "-rest.png")).string(),
