@@ -379,7 +379,7 @@ TEST_F(ConverterTest, DesktopProposalAndTimesAddress) {
 // with one lap time per lap, each harder than the last.
 TEST(DemoDatabase, EveryTrackHasLapsAndFallingTargets) {
     const std::filesystem::path shipped = std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "database.db";
-    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped << " is missing: scripts/gen-content makes it";
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped << " is missing: the build makes it";
     for (const char* table : {"cars", "roads", "packs", "tracks", "ghosts"})
         EXPECT_NE(rows(shipped, std::string("SELECT count(*) FROM ") + table),
                   (std::vector<std::string>{"0"}))

@@ -589,7 +589,7 @@ TEST_F(ModelTest, PackRootsAndTotals) {
 // The database the build ships loads to a ready model with the progression of a first start.
 TEST_F(ModelTest, DemoDatabaseLoads) {
     const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
-    ASSERT_TRUE(std::filesystem::exists(assets / "database.db")) << "scripts/gen-content makes it";
+    ASSERT_TRUE(std::filesystem::exists(assets / "database.db")) << "the build makes it";
     folders.application = assets;
     ASSERT_TRUE(start());
     EXPECT_FALSE(logged("skipped"));

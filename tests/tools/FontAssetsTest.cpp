@@ -180,7 +180,7 @@ protected:
 
 TEST_F(FontCoverageTest, ShippedTranslationsAreCovered) {
     const std::string shipped = SKIDLOOP_ASSETS_DIR "/translation.json";
-    ASSERT_TRUE(std::filesystem::exists(shipped)) << "scripts/gen-content makes it";
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << "the build makes it";
     EXPECT_EQ(fonts::checkCoverage(shipped), std::vector<std::string>{});
 }
 

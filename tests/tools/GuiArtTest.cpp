@@ -421,7 +421,7 @@ TEST(GuiArt, WritesMockScreens) {
 // transparent first entry, every picture name data.xml gives the menus, and the loose pictures.
 TEST(GuiArt, ShippedAtlasesHaveATransparentFirstEntryAndEveryMenuName) {
     const fs::path assets = SKIDLOOP_ASSETS_DIR;
-    ASSERT_TRUE(fs::exists(assets / "1x/gui/gui_atlas.xml")) << assets << ": scripts/gen-content makes it";
+    ASSERT_TRUE(fs::exists(assets / "1x/gui/gui_atlas.xml")) << assets << ": the build makes it";
     pugi::xml_document data;
     ASSERT_TRUE(data.load_file((CONTENT / "data.xml").c_str()));
     std::set<std::string> menuNames;

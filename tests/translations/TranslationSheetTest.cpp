@@ -101,7 +101,7 @@ TEST_F(TranslationSheetTest, EveryLanguageHasEveryEntryWithWellFormedMarkers) {
 
 TEST_F(TranslationSheetTest, ShippedFileIsTheSheetAndEnglishMatchesTheDefaults) {
     const std::filesystem::path shipped = std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "translation.json";
-    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped << " is missing: scripts/gen-content makes it";
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped << " is missing: the build makes it";
     EXPECT_EQ(readFile(shipped), languages.dump());
 
     // Defaults before the file, English from it: the same wording, line breaks apart (pack names are on

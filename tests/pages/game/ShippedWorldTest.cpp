@@ -151,7 +151,7 @@ class ShippedWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(ASSETS / "database.db") || !fs::exists(ASSETS / "packs" / "p0" / "1x"))
-            GTEST_SKIP() << "no generated content in " << ASSETS << " (run scripts/gen-content)";
+            GTEST_FAIL() << "no generated content in " << ASSETS << " (the build makes them)";
         ASSERT_TRUE(readDatabase(db));
         Model::DEBUG = true;
         setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });

@@ -39,7 +39,7 @@ class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(ASSETS + "/" + SoundManager::effectFile("click0")))
-            GTEST_SKIP() << "no generated assets in " << ASSETS << " (run scripts/gen-content)";
+            GTEST_FAIL() << "no generated assets in " << ASSETS << " (the build makes them)";
         setDebugOutput([this](const std::string& LINE) { lines.push_back(LINE); });
         Model::DEBUG = true;
     }

@@ -142,7 +142,7 @@ TEST(CarAtlas, EveryShippedCarHasItsFramesAndExtras) {
             Atlas atlas;
             ASSERT_TRUE(
                 readAtlas(ASSETS / "packs/p0" / scale.folder, "car" + std::to_string(id), atlas, true))
-                << "scripts/gen-content makes it";
+                << "the build makes it";
             EXPECT_LE(std::max(atlas.width, atlas.height), 2048);
             const Sets sets = setsFor(id);
             for (const std::string& prefix : sets.perDirection) {

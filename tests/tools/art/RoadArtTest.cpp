@@ -179,7 +179,7 @@ TEST(RoadArt, PreviewsAfterTheSixteenBitUpload) {
 TEST(RoadArt, ShippedAtlasesHoldEveryPictureWithItsFrame) {
     const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
     if (!std::filesystem::exists(assets / "packs" / "p0" / "1x" / "road1.xml"))
-        GTEST_SKIP() << "no generated road atlases in " << assets << " (run scripts/gen-content)";
+        GTEST_FAIL() << "no generated road atlases in " << assets << " (the build makes them)";
     const art::RoadArt art(library());
     for (int road : art::RoadArt::ROAD_IDS)
         for (const auto& scale : art::SCALES) {

@@ -99,7 +99,7 @@ TEST(SceneryAtlas, ShippedAtlasesHoldEveryLayoutPicture) {
             const fs::path folder =
                 fs::path(SKIDLOOP_ASSETS_DIR) / "packs" / ("p" + std::to_string(pack)) / scale.folder;
             const auto atlas = readAtlas(folder);
-            ASSERT_TRUE(atlas && atlas->loaded()) << folder << ": scripts/gen-content makes it";
+            ASSERT_TRUE(atlas && atlas->loaded()) << folder << ": the build makes it";
             ASSERT_TRUE(atlas->textureDefault());
             EXPECT_TRUE(blank(*atlas, *atlas->textureDefault())) << folder;
             std::map<std::string, bool> ids = use.ids;

@@ -31,7 +31,7 @@ pugi::xml_document gameData() {
 
 TEST(ShippedRaceArt, EveryBackgroundLiesInEveryScaleFolderAsATileOfTheFlatLayer) {
     if (!fs::exists(ASSETS / "1x" / "backs"))
-        GTEST_SKIP() << "no generated grounds in " << ASSETS << " (run scripts/gen-content)";
+        GTEST_FAIL() << "no generated grounds in " << ASSETS << " (the build makes them)";
     const auto doc = gameData();
     std::set<std::string> backgrounds;
     for (const auto& track : doc.select_nodes("//track"))
@@ -53,7 +53,7 @@ TEST(ShippedRaceArt, EveryBackgroundLiesInEveryScaleFolderAsATileOfTheFlatLayer)
 
 TEST(ShippedRaceArt, CloudAndRainLieInTheApplicationFolderAsPowerOfTwoSeeThroughTiles) {
     if (!fs::exists(ASSETS / "cloud.png"))
-        GTEST_SKIP() << "no generated weather in " << ASSETS << " (run scripts/gen-content)";
+        GTEST_FAIL() << "no generated weather in " << ASSETS << " (the build makes them)";
     for (const char* name : {"cloud.png", "rain.png"}) {
         const auto b = platform::Png::readFile((ASSETS / name).string());
         ASSERT_TRUE(b) << name;
@@ -66,7 +66,7 @@ TEST(ShippedRaceArt, CloudAndRainLieInTheApplicationFolderAsPowerOfTwoSeeThrough
 
 TEST(ShippedRaceArt, EveryRoadAndCarAtlasTheDataNamesLiesInItsPackAtEveryScale) {
     if (!fs::exists(ASSETS / "packs" / "p0" / "1x"))
-        GTEST_SKIP() << "no generated atlases in " << ASSETS << " (run scripts/gen-content)";
+        GTEST_FAIL() << "no generated atlases in " << ASSETS << " (the build makes them)";
     const auto doc = gameData();
     int atlases = 0;
     for (const char* path : {"//roads/road", "//cars/car"})
