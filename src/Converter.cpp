@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include "ConsoleOverlay.h"
 #include "logic/LayoutJson.h"
 #include "platform/Folders.h"
 #include "platform/MainThreadQueue.h"
@@ -189,11 +190,7 @@ void Converter::append(const std::string& TEXT) {
 }
 
 void Converter::drawConsole(platform::Bitmap& TARGET) const {
-    platform::TextField field;
-    field.format = platform::TextFormat("Segoe UI", 12, 0x101010);
-    field.setSize(TARGET.width(), TARGET.height());
-    field.setTextUtf8(txt);
-    TARGET.draw(field);
+    ConsoleOverlay::draw(txt, TARGET);
 }
 
 void Converter::warn(const std::string& TEXT) {

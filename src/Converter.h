@@ -70,6 +70,10 @@ public:
     // The console as the window shows it: a field of TARGET's size, the text from the top in "Segoe UI"
     // 12 px, colour 0x101010, drawn over what TARGET holds.
     void drawConsole(platform::Bitmap& TARGET) const;
+    // Between run() and the end of the run: the console shows.
+    bool running() const {
+        return _state == State::CHOOSING || _state == State::LOADING || _state == State::WRITING;
+    }
 
     // Starts the tool; everything else follows the save dialog and the sheet's download.
     void run();

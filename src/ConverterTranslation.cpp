@@ -1,5 +1,6 @@
 #include "ConverterTranslation.h"
 
+#include "ConsoleOverlay.h"
 #include "platform/MainThreadQueue.h"
 #include "translations/Translation.h"
 #include "utils/URLLoad.h"
@@ -75,7 +76,12 @@ void ConverterTranslation::append(const std::string& TEXT) {
     std::fflush(stdout);
 }
 
+void ConverterTranslation::drawConsole(platform::Bitmap& TARGET) const {
+    ConsoleOverlay::draw(txt, TARGET);
+}
+
 void ConverterTranslation::run() {
+    _running = true;
     append("ConverterTranslation initialized\n");
     _file = EMBED_FOLDER.empty() ? Translation::FILE_PATH
                                  : (std::filesystem::path(EMBED_FOLDER) / "translation.json").string();
@@ -103,6 +109,7 @@ void ConverterTranslation::load() {
 }
 
 void ConverterTranslation::onLoaded(bool SUCCESS, const std::string& DATA) {
+    _running = false;
     if (!SUCCESS) {
         append("*** FAILED TO LOAD TRANSLATIONS ***\n");
         return;

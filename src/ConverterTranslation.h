@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class Bitmap;
+}
+
 class ConverterTranslation {
 public:
     using Done = std::function<void(bool SUCCESS, const std::string& DATA)>;
@@ -30,6 +34,10 @@ public:
 
     // The log console's text; every line also goes to standard output.
     std::string txt;
+    // The console as the window shows it, drawn as the database converter's is.
+    void drawConsole(platform::Bitmap& TARGET) const;
+    // Between run() and the sheet's outcome: the console shows.
+    bool running() const { return _running; }
 
     // Opens the console, fixes the output file and starts loading the sheet.
     void run();
@@ -52,6 +60,7 @@ private:
 
     std::string _file;
     bool _completed = false;
+    bool _running = false;
     int _errors = 0;
     std::shared_ptr<bool> _alive;
 };

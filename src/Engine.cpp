@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "ConsoleOverlay.h"
 #include "Converter.h"
 #include "ConverterTranslation.h"
 #include "FPSDisplay.h"
@@ -117,6 +118,7 @@ Engine::~Engine() {
     _sounds.reset();
     if (_fpsDisplay) _fpsDisplay->destroy();
     _fpsDisplay.reset();
+    _console.reset();
     _manager.reset();
     stageGPU.reset();
     if (instance == this) {
@@ -402,6 +404,7 @@ void Engine::freeDestroyed() {
 
 void Engine::onFrame() {
     replayTouches();
+    updateConsole();
     // A click may have switched the page: the new one is not ready, or the loop was detached.
     if (!_loopAttached) return;
     if (!_active || _paused || !_page) return;
@@ -481,6 +484,7 @@ void Engine::onContextRebuild() {
         layerBackground.reset();
     }
     if (_fpsDisplay) _fpsDisplay->detach();
+    if (_console) _console->detach();
     stageGPU->recreateContext();
     // The previous manager goes with its atlases and programs before the new one registers.
     _manager.reset();
@@ -608,10 +612,40 @@ void Engine::onKeyUp(const platform::KeyEvent& EVENT) {
     } else if (code == Converter::KEY_CODE) {
         _converter = std::make_unique<Converter>();
         _converter->run();
+        openConsole(false);
     } else if (code == KeyCode::F2) {
         _converterTranslation = std::make_unique<ConverterTranslation>();
         _converterTranslation->run();
+        openConsole(true);
     }
+}
+
+void Engine::openConsole(bool TRANSLATION) {
+    _consoleTranslation = TRANSLATION;
+    _consoleEnd = platform::Clock::nowMs() + CONSOLE_HOLD_MS;
+    if (!_console) _console = std::make_unique<ConsoleOverlay>();
+    updateConsole();
+}
+
+void Engine::updateConsole() {
+    if (!_console) return;
+    const bool translation = _consoleTranslation && _converterTranslation;
+    if (!translation && !_converter) {
+        _console.reset();
+        return;
+    }
+    const bool running = translation ? _converterTranslation->running() : _converter->running();
+    const double now = platform::Clock::nowMs();
+    if (running) _consoleEnd = now + CONSOLE_HOLD_MS;
+    if (now >= _consoleEnd) {
+        _console.reset();
+        return;
+    }
+    // Attached again here after a context loss, once the stage has the new context.
+    if (!_console->attached() && stageGPU && _manager)
+        _console->attach(*stageGPU, WIDTH_NATIVE, HEIGHT_NATIVE);
+    _console->show(translation ? _converterTranslation->txt : _converter->txt,
+                   _fpsDisplay ? _fpsDisplay->layer() : nullptr);
 }
 
 std::int32_t Engine::soGetInt(const std::string& ID, std::int32_t DEFAULT) const {

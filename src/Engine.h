@@ -21,6 +21,7 @@ class Converter;
 class Device;
 class ConverterTranslation;
 class FPSDisplay;
+class ConsoleOverlay;
 class GPUManager;
 class GPUStage;
 class LayerBackground;
@@ -56,6 +57,8 @@ public:
     static std::int32_t HEIGHT_NATIVE;
     static std::int32_t WIDTH;
     static std::int32_t HEIGHT;
+    // How long a converter's console stays after its run ended, in milliseconds.
+    static constexpr double CONSOLE_HOLD_MS = 4000;
     // The shadow of the text cut-outs that pages render into atlases; set by init().
     static std::vector<platform::GlowFilter> FILTERS_SHADOW;
 
@@ -136,6 +139,9 @@ private:
     void connectInput();
     // The frame-rate box is shown while Model::FPS_DISPLAY is on (from the model's ready step on).
     void followFpsSwitch();
+    // The console of the converter started last shows while it runs and CONSOLE_HOLD_MS after.
+    void openConsole(bool TRANSLATION);
+    void updateConsole();
     void onPageReady();
     void onFrame();
     void replayTouches();
@@ -152,6 +158,9 @@ private:
     std::unique_ptr<FPSDisplay> _fpsDisplay;
     std::unique_ptr<Converter> _converter;
     std::unique_ptr<ConverterTranslation> _converterTranslation;
+    std::unique_ptr<ConsoleOverlay> _console;
+    bool _consoleTranslation = false;
+    double _consoleEnd = 0;
     std::shared_ptr<PageBase> _page;
     // Pages destroyed during this frame: their memory goes at its end.
     std::vector<std::shared_ptr<PageBase>> _destroyedPages;

@@ -1,0 +1,47 @@
+#pragma once
+// The developer converters' log console (F1, F2) over the stage: their text, drawn by one drawer, in a
+// stage-sized picture on a top layer of the GPU stage, uploaded again whenever the text changes.
+#include "platform/raster/Bitmap.h"
+
+#include <memory>
+#include <string>
+
+class GPUAtlas;
+class GPULayer;
+class GPUStage;
+
+class ConsoleOverlay {
+public:
+    static constexpr double FONT_SIZE = 12;
+    static constexpr std::uint32_t COLOR = 0x101010;
+
+    ConsoleOverlay() = default;
+    ~ConsoleOverlay();
+    ConsoleOverlay(const ConsoleOverlay&) = delete;
+    ConsoleOverlay& operator=(const ConsoleOverlay&) = delete;
+
+    // The console's text as a field of TARGET's size, from the top in "Segoe UI", drawn over what TARGET
+    // holds. Lines longer or more than the field are cut, as in the original console.
+    static void draw(const std::string& TEXT, platform::Bitmap& TARGET);
+
+    // Puts the console over the whole of STAGE as its top layer, in native pixels (WIDTH x HEIGHT). Again
+    // after a context loss, once the stage has the new context (detach first).
+    void attach(GPUStage& STAGE, int WIDTH, int HEIGHT);
+    void detach();
+    bool attached() const { return _layer != nullptr; }
+    // Shows TEXT, uploading only when it changed, and keeps the console above the page's layers, below
+    // UNDER when given (the frame-rate box stays on top).
+    void show(const std::string& TEXT, const std::shared_ptr<GPULayer>& UNDER = nullptr);
+
+    const std::string& text() const { return _text; }
+    const std::shared_ptr<GPULayer>& layer() const { return _layer; }
+    platform::Bitmap picture() const;
+
+private:
+    GPUStage* _stage = nullptr;
+    int _width = 1;
+    int _height = 1;
+    std::string _text;
+    std::shared_ptr<GPUAtlas> _atlas;
+    std::shared_ptr<GPULayer> _layer;
+};
