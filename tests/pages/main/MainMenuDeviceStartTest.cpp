@@ -85,14 +85,15 @@ TEST(MainMenuDeviceStartTest, AReturningPlayerOnAndroidLandsOnTheMainMenu) {
     const std::filesystem::path binary = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop";
     const std::filesystem::path shot = dir / "shot.png";
     std::ofstream(dir / "lsan.supp") << "leak:libSDL2-2.0.so\n";
-    // The splash, the start-up speed test (a few seconds) and the menu's fly-in. A device start goes full
+    // The splash, the start-up speed test (up to its 10 s cap on a busy machine, where the rate never
+    // settles) and the menu's fly-in. A device start goes full
     // screen: the window opens at the size of the offscreen driver's display.
     const Outcome result =
         runCommand("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
                    quoted(dir / "lsan.supp") + " timeout 300 " + quoted(binary) +
                    " --platform android --traces --size 1024x768 --assets " + quoted(SKIDLOOP_ASSETS_DIR) +
                    " --storage " + quoted(folders.storage) + " --cache " + quoted(folders.cache) +
-                   " --frames 720 --screenshot " + quoted(shot));
+                   " --frames 1100 --screenshot " + quoted(shot));
     ASSERT_EQ(result.code, 0) << result.output;
     EXPECT_NE(result.output.find("start-up running"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("is not built yet"), std::string::npos) << result.output;
