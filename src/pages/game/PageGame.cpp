@@ -231,6 +231,11 @@ std::shared_ptr<GPUAtlas> PageGame::atlas(const std::string& ATLAS_ID) const {
 }
 
 void PageGame::onAtlasesLoaded() {
+    // The manager uploads what it loads; a text atlas drawn in memory counts as loaded from the start and
+    // would reach the result overlay's own channel without a texture.
+    if (stage && stage->gpuContext)
+        for (const auto& item : _atlases)
+            if (item->loaded() && !item->uploaded()) item->uploadTexture(*stage->gpuContext);
     if (GPUManager* manager = GPUManager::instance) {
         if (_atlasFontGame) CachedTextAtlas::registerFonts(*_atlasFontGame);
         if (auto fontDF = atlas("fontDF"))
