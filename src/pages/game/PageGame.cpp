@@ -339,6 +339,8 @@ template <typename Layer> void PageGame::destroyLayer(std::shared_ptr<Layer>& LA
     if (!LAYER) return;
     removeLayer(LAYER);
     LAYER->destroy();
+    // An overlay is dropped from inside its own signal: its memory goes on a later turn.
+    platform::MainThreadQueue::instance().post([held = std::move(LAYER)] {});
     LAYER.reset();
 }
 
