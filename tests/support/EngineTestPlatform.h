@@ -3,16 +3,22 @@
 // application folder with the car table and the database copied in, the stored first run, the log search
 // and the put-back of the engine's quality and the model's settings.
 #include "Engine.h"
+#include "core/GPUText.h"
 #include "debug.h"
 #include "model/Model.h"
+#include "platform/FakeRuntime.h"
 #include "platform/Platform.h"
 #include "platform/raster/Png.h"
 #include "platform/store/KeyValueStore.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -44,6 +50,45 @@ inline platform::Folders makeFolders(const std::filesystem::path& DIR) {
     return folders;
 }
 
+// The generated application folder itself (read only), with fresh storage and cache folders under DIR.
+inline platform::Folders generatedFolders(const std::filesystem::path& DIR) {
+    platform::Folders folders;
+    folders.application = SKIDLOOP_ASSETS_DIR;
+    folders.storage = DIR / "storage";
+    folders.cache = DIR / "cache";
+    std::filesystem::create_directories(folders.storage);
+    std::filesystem::create_directories(folders.cache);
+    return folders;
+}
+
+// Puts back, when it goes, the display constants and text presets a start-up sets for its screen.
+class DisplayReset {
+public:
+    ~DisplayReset() {
+        Engine::SCALE = _scale[0];
+        Engine::SCALE_STAGE = _scale[1];
+        Engine::ASSETS_ROOT = _root;
+        Engine::WIDTH = _size[0];
+        Engine::HEIGHT = _size[1];
+        Engine::WIDTH_NATIVE = _size[2];
+        Engine::HEIGHT_NATIVE = _size[3];
+        GPUText::SIZE_13 = _text[0];
+        GPUText::SIZE_20 = _text[1];
+        GPUText::SIZE_26 = _text[2];
+        GPUText::SIZE_40 = _text[3];
+        GPUText::SMOOTHING = _text[4];
+        GPUText::OUTLINE = _text[5];
+        GPUText::OUTLINE_ALPHA = _text[6];
+    }
+
+private:
+    std::array<double, 2> _scale{Engine::SCALE, Engine::SCALE_STAGE};
+    std::string _root = Engine::ASSETS_ROOT;
+    std::array<int, 4> _size{Engine::WIDTH, Engine::HEIGHT, Engine::WIDTH_NATIVE, Engine::HEIGHT_NATIVE};
+    std::array<double, 7> _text{GPUText::SIZE_13,   GPUText::SIZE_20, GPUText::SIZE_26,      GPUText::SIZE_40,
+                                GPUText::SMOOTHING, GPUText::OUTLINE, GPUText::OUTLINE_ALPHA};
+};
+
 // What the track grid loads, which the desktop start opens: the distance-field font and the "1x/" selector
 // atlas, from the generated application folder.
 inline void copyGridAssets(const platform::Folders& FOLDERS) {
@@ -71,6 +116,19 @@ inline void resetQualityAndSettings() {
     Engine::QUALITY_ANIMATIONS = true;
     resetDebug();
     Model::resetSettings();
+}
+
+// Frames until PREDICATE holds (checked before each); files and the database complete on worker threads, so
+// the wait is on the clock, SECONDS at most: a hang guard, not a speed check.
+inline bool stepUntil(platform::FakeRuntime& RUNTIME, const std::function<bool()>& PREDICATE,
+                      int SECONDS = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SECONDS);
+    while (!PREDICATE()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        RUNTIME.stepFrame();
+        if (!PREDICATE()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 inline bool logHas(const std::vector<std::string>& LOG, const std::string& TEXT) {

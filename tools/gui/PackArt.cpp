@@ -6,12 +6,14 @@
 #include "logic/Tile.h"
 #include "logic/TrackParser.h"
 #include "logic/Vect.h"
+#include "pages/tracks/LayerTracks.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace art::gui {
@@ -604,20 +606,11 @@ void paintPackScene(cairo_t* CR, int PACK_ID, double W, double H) {
 }
 
 bool carIconSpot(const std::string& NAME, IconSpot& SPOT) {
-    // The track grid's placement of the car icon (x, y, mirrored) and the icon's 64 × 40 frame.
-    static const std::map<std::string, std::array<int, 3>> TABLE = {
-        {"0_0", {36, 85, 1}},  {"0_1", {30, 54, 1}},  {"0_2", {94, 84, -1}}, {"1_0", {20, 72, 1}},
-        {"1_1", {90, 88, -1}}, {"1_2", {-2, 82, 1}},  {"2_0", {14, 74, 1}},  {"2_1", {128, 66, -1}},
-        {"2_2", {42, 88, 1}},  {"3_0", {42, 84, 1}},  {"3_1", {40, 88, 1}},  {"3_2", {88, 88, -1}},
-        {"4_0", {44, 88, 1}},  {"4_1", {68, 70, -1}}, {"4_2", {16, 74, 1}},  {"5_0", {14, 74, 1}},
-        {"5_1", {14, 74, 1}},  {"5_2", {90, 54, -1}}, {"6_0", {20, 78, 1}},  {"6_1", {26, 78, 1}},
-        {"6_2", {80, 86, -1}}, {"7_0", {88, 88, -1}}, {"7_1", {90, 82, -1}}, {"7_2", {20, 70, 1}},
-        {"8_0", {80, 66, 1}},  {"8_1", {6, 68, 1}},   {"8_2", {26, 72, 1}},  {"9_0", {80, 66, 1}},
-        {"9_1", {6, 68, 1}},   {"9_2", {26, 72, 1}},
-    };
-    auto it = TABLE.find(NAME);
-    if (it == TABLE.end()) return false;
-    const auto [x, y, sx] = it->second;
+    // The track grid's own placement of the car icon (x, y, mirrored) and the icon's 64 × 40 frame.
+    const std::optional<LayerTracks::CarPlacement> place = LayerTracks::carPlacement(NAME);
+    if (!place) return false;
+    const int x = static_cast<int>(place->x), y = static_cast<int>(place->y),
+              sx = static_cast<int>(place->scaleX);
     SPOT.left = sx > 0 ? x : x - 64;
     SPOT.right = sx > 0 ? x + 64 : x;
     SPOT.top = y;

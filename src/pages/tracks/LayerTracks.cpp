@@ -192,7 +192,7 @@ void LayerTracks::animateIn(bool FROM_LEFT, double TIME, double DELAY) {
     tweenScroll(0, TIME, &Ease::quadInOut, DELAY);
     gt::kill(_delayTween);
     _delayTween = gt::delayedFrames(
-        roundHalfUp((DELAY + TIME) * 60) + 1, [this] { touchable = true; }, _alive, this);
+        roundHalfUp((DELAY + TIME) * 60) + 1, [this] { touchable = true; }, _alive);
 }
 
 void LayerTracks::animateOut(bool LEFT, double TIME, std::function<void()> CALLBACK) {
@@ -205,7 +205,7 @@ void LayerTracks::animateOut(bool LEFT, double TIME, std::function<void()> CALLB
         [CALLBACK = std::move(CALLBACK)] {
             if (CALLBACK) CALLBACK();
         },
-        _alive, this);
+        _alive);
 }
 
 void LayerTracks::tweenScroll(double VALUE, double SECONDS, double (*EASE)(double), double DELAY) {
@@ -216,21 +216,21 @@ void LayerTracks::setArrow(GPUSprite* ARROW, bool& SHOWN, bool SHOW) {
     if (!ARROW || SHOWN == SHOW) return;
     SHOWN = SHOW;
     if (SHOW)
-        gt::to(ARROW, gt::spriteScale(ARROW), 1, 0.2, &Ease::backOut, _alive);
+        gt::to(ARROW, gt::scale(ARROW), 1, 0.2, &Ease::backOut, _alive);
     else
-        gt::to(ARROW, gt::spriteScale(ARROW), 0, 0.1, &Ease::quadInOut, _alive);
+        gt::to(ARROW, gt::scale(ARROW), 0, 0.1, &Ease::quadInOut, _alive);
 }
 
 void LayerTracks::pressTile(Tile& TILE) {
     if (TILE.track->locked) return;
-    gt::to(TILE.groupThumbnail, gt::groupY(TILE.groupThumbnail),
+    gt::to(TILE.groupThumbnail, gt::y(TILE.groupThumbnail),
            homeOf(TILE.groupThumbnail).y + 10 * Engine::SCALE, 0.2, Ease::DEFAULT, _alive);
 }
 
 void LayerTracks::releaseTile(Tile& TILE) {
     if (TILE.track->locked) return;
-    gt::to(TILE.groupThumbnail, gt::groupY(TILE.groupThumbnail), homeOf(TILE.groupThumbnail).y, 0.2,
-           Ease::DEFAULT, _alive);
+    gt::to(TILE.groupThumbnail, gt::y(TILE.groupThumbnail), homeOf(TILE.groupThumbnail).y, 0.2, Ease::DEFAULT,
+           _alive);
 }
 
 bool LayerTracks::onTouch(const std::string& PHASE, double X, double Y, int, bool PRIMARY_TOUCH, int) {
@@ -312,16 +312,16 @@ void LayerTracks::shake(Tile& TILE) {
     GPUSpriteGroup* group = TILE.groupThumbnail;
     const double home = homeOf(group).x;
     // The first swing ends a shake still running; the rest run beside it.
-    gt::to(group, gt::groupX(group), home + 5 * S, 0.03, &Ease::linear, _alive);
+    gt::to(group, gt::x(group), home + 5 * S, 0.03, &Ease::linear, _alive);
     const double swings[] = {-5, 5, -5, 5, 0};
     for (int k = 0; k < 5; ++k)
-        gt::to(group, gt::groupX(group), home + swings[k] * S, 0.06, &Ease::linear, _alive, 0.03 + 0.06 * k,
+        gt::to(group, gt::x(group), home + swings[k] * S, 0.06, &Ease::linear, _alive, 0.03 + 0.06 * k,
                false);
     if (GPUSprite* lock = TILE.lock) {
         const double homeY = std::any_cast<Home>(lock->params).y;
         // From its home, not from where a hop in progress has it, so taps in a row cannot lift it away.
-        gt::to(lock, gt::spriteY(lock), homeY - 50 * S, 0.3, &Ease::quadOut, _alive);
-        gt::to(lock, gt::spriteY(lock), homeY, 0.8, &Ease::bounceOut, _alive, 0.3, false);
+        gt::to(lock, gt::y(lock), homeY - 50 * S, 0.3, &Ease::quadOut, _alive);
+        gt::to(lock, gt::y(lock), homeY, 0.8, &Ease::bounceOut, _alive, 0.3, false);
     }
 }
 
@@ -330,7 +330,6 @@ void LayerTracks::destroy() {
     _alive.reset();
     gt::kill(_outCall);
     gt::killTweensOf(&scroll);
-    if (platform::tween::Tweens* all = gt::tweens()) all->killDelayedCallsTo(this);
     for (GPUSprite* arrow : {_arrowNext, _arrowPrev})
         if (arrow) gt::killTweensOf(arrow);
     for (Tile& tile : _tiles) {

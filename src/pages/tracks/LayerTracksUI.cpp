@@ -93,21 +93,20 @@ LayerTracksUI::LayerTracksUI(PackData* PACK, std::shared_ptr<GPUAtlas> ATLAS,
 void LayerTracksUI::animateIn(double DELAY) {
     const double S = Engine::SCALE;
     if (_buttonBack) {
-        gt::from(_buttonBack, gt::spriteScale(_buttonBack), 0, 0.1, &Ease::backOut, _alive, DELAY,
+        gt::from(_buttonBack, gt::scale(_buttonBack), 0, 0.1, &Ease::backOut, _alive, DELAY,
                  [this] { touchable = true; });
     }
-    if (_title) gt::from(_title, gt::groupY(_title), -100 * S, 0.2, &Ease::backOut, _alive, DELAY + 0.1);
+    if (_title) gt::from(_title, gt::y(_title), -100 * S, 0.2, &Ease::backOut, _alive, DELAY + 0.1);
     if (_groupTime)
-        gt::from(_groupTime, gt::groupY(_groupTime), -100 * S, 0.2, &Ease::backOut, _alive, DELAY + 0.1);
+        gt::from(_groupTime, gt::y(_groupTime), -100 * S, 0.2, &Ease::backOut, _alive, DELAY + 0.1);
 }
 
 void LayerTracksUI::animateOut(double DELAY) {
     const double S = Engine::SCALE;
     touchable = false;
-    if (_buttonBack) gt::to(_buttonBack, gt::spriteScale(_buttonBack), 0, 0.1, Ease::DEFAULT, _alive, DELAY);
-    if (_title) gt::to(_title, gt::groupY(_title), -100 * S, 0.15, Ease::DEFAULT, _alive, DELAY + 0.1);
-    if (_groupTime)
-        gt::to(_groupTime, gt::groupY(_groupTime), -100 * S, 0.15, Ease::DEFAULT, _alive, DELAY + 0.1);
+    if (_buttonBack) gt::to(_buttonBack, gt::scale(_buttonBack), 0, 0.1, Ease::DEFAULT, _alive, DELAY);
+    if (_title) gt::to(_title, gt::y(_title), -100 * S, 0.15, Ease::DEFAULT, _alive, DELAY + 0.1);
+    if (_groupTime) gt::to(_groupTime, gt::y(_groupTime), -100 * S, 0.15, Ease::DEFAULT, _alive, DELAY + 0.1);
 }
 
 void LayerTracksUI::destroy() {

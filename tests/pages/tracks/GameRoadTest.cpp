@@ -35,15 +35,9 @@ class GameRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = engine_test::freshDir("skidloop-road-");
-        std::filesystem::create_directories(dir / "storage");
-        std::filesystem::create_directories(dir / "cache");
         auto fake = std::make_unique<platform::FakeRuntime>();
         runtime = fake.get();
-        platform::Folders folders;
-        folders.application = SKIDLOOP_ASSETS_DIR;
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        host = std::make_unique<platform::Platform>(std::move(fake), folders);
+        host = std::make_unique<platform::Platform>(std::move(fake), engine_test::generatedFolders(dir));
         platform::FakeGPUSurface::install(*host);
     }
     void TearDown() override {
@@ -54,22 +48,10 @@ protected:
         engine_test::resetQualityAndSettings();
         Translation::reset();
         Engine::PLATFORM = "ios";
-        Engine::SCALE = Engine::SCALE_STAGE = 1;
-        Engine::ASSETS_ROOT = "1x/";
-        Engine::WIDTH = Engine::WIDTH_NATIVE = 1024;
-        Engine::HEIGHT = Engine::HEIGHT_NATIVE = 768;
         std::filesystem::remove_all(dir);
     }
-    // Frames until PREDICATE holds; files and the database load on worker threads, so the wait is on the
-    // clock.
     bool until(const std::function<bool()>& PREDICATE) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!PREDICATE()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            runtime->stepFrame();
-            if (!PREDICATE()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return engine_test::stepUntil(*runtime, PREDICATE, 90);
     }
     template <typename Page> Page* shown() const {
         return game && game->engine ? dynamic_cast<Page*>(game->engine->page()) : nullptr;
@@ -90,6 +72,7 @@ protected:
                    : nullptr;
     }
 
+    engine_test::DisplayReset display;
     std::filesystem::path dir;
     platform::FakeRuntime* runtime = nullptr;
     std::unique_ptr<platform::Platform> host;

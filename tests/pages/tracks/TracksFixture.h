@@ -66,13 +66,6 @@ protected:
         setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
         GPUSprite::resetPool();
         dir = engine_test::freshDir("skidloop-tracks-");
-        std::filesystem::create_directories(dir / "storage");
-        std::filesystem::create_directories(dir / "cache");
-        _statics = {Engine::SCALE,      Engine::SCALE_STAGE, GPUText::SIZE_13,
-                    GPUText::SIZE_20,   GPUText::SIZE_26,    GPUText::SIZE_40,
-                    GPUText::SMOOTHING, GPUText::OUTLINE,    GPUText::OUTLINE_ALPHA};
-        _root = Engine::ASSETS_ROOT;
-        _size = {Engine::WIDTH, Engine::HEIGHT, Engine::WIDTH_NATIVE, Engine::HEIGHT_NATIVE};
     }
     void TearDown() override {
         engine.reset();
@@ -82,20 +75,7 @@ protected:
         PageFactory::reset();
         GPUSprite::freeReleased();
         Engine::PLATFORM = "ios";
-        Engine::SCALE = _statics[0];
-        Engine::SCALE_STAGE = _statics[1];
-        GPUText::SIZE_13 = _statics[2];
-        GPUText::SIZE_20 = _statics[3];
-        GPUText::SIZE_26 = _statics[4];
-        GPUText::SIZE_40 = _statics[5];
-        GPUText::SMOOTHING = _statics[6];
-        GPUText::OUTLINE = _statics[7];
-        GPUText::OUTLINE_ALPHA = _statics[8];
-        Engine::ASSETS_ROOT = _root;
-        Engine::WIDTH = _size[0];
-        Engine::HEIGHT = _size[1];
-        Engine::WIDTH_NATIVE = _size[2];
-        Engine::HEIGHT_NATIVE = _size[3];
+        _display.reset();
         engine_test::resetQualityAndSettings();
         Translation::reset();
         std::filesystem::remove_all(dir);
@@ -108,11 +88,8 @@ protected:
         auto fake = std::make_unique<platform::FakeRuntime>();
         runtime = fake.get();
         runtime->setDisplaySize(W, H);
-        platform::Folders folders;
-        folders.application = SKIDLOOP_ASSETS_DIR;
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        platformHost = std::make_unique<platform::Platform>(std::move(fake), folders);
+        platformHost =
+            std::make_unique<platform::Platform>(std::move(fake), engine_test::generatedFolders(dir));
         auto recording = std::make_unique<platform::RecordingAudio>(platformHost->tasks());
         audio = recording.get();
         platformHost->audio.fill<platform::Audio>(std::move(recording));
@@ -145,17 +122,7 @@ protected:
         ASSERT_TRUE(until([this] { return grid() != nullptr; }));
     }
 
-    // Frames until PREDICATE holds; files and the database complete on worker threads, so the wait is on
-    // the clock.
-    bool until(const std::function<bool()>& PREDICATE) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!PREDICATE()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            runtime->stepFrame();
-            if (!PREDICATE()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool until(const std::function<bool()>& PREDICATE) { return engine_test::stepUntil(*runtime, PREDICATE); }
     void frames(int N) { runtime->runFrames(N); }
 
     PageTracks* page() const { return dynamic_cast<PageTracks*>(engine->page()); }
@@ -233,9 +200,7 @@ protected:
     std::unique_ptr<Engine> engine;
 
 private:
-    std::array<double, 9> _statics{};
-    std::string _root;
-    std::array<int, 4> _size{};
+    std::optional<engine_test::DisplayReset> _display{std::in_place};
 };
 
 } // namespace tracks_test
