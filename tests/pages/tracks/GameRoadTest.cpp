@@ -2,6 +2,7 @@
 // button for it): the grid of pack 0, back to the pack list, into a pack's grid, into a race and back to
 // the grid.
 #include "SkidLoop.h"
+#include "core/GPUManager.h"
 #include "core/GPUSprite.h"
 #include "debug.h"
 #include "model/PackData.h"
@@ -87,12 +88,16 @@ TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheG
     EXPECT_EQ(grid->packId(), 0);
     EXPECT_TRUE(grid->animateInLeft());
 
-    // The grid's back button: the pack list.
+    // The grid's back button: the pack list, which draws from the same atlases without loading them again.
+    const GPUAtlas* selector = GPUManager::instance->getAtlas("selector").get();
+    const GPUAtlas* font = GPUManager::instance->getAtlas("fontDF").get();
     click(grid->layerTracksUI->buttonBack());
     ASSERT_TRUE(until([this] {
         PagePacks* packs = shown<PagePacks>();
         return packs && packs->_inited && packs->layerPacks->touchable;
     }));
+    EXPECT_EQ(GPUManager::instance->getAtlas("selector").get(), selector);
+    EXPECT_EQ(GPUManager::instance->getAtlas("fontDF").get(), font);
 
     // Pack 0's picture on the list: its grid, from the right.
     PagePacks* packs = shown<PagePacks>();
@@ -108,6 +113,7 @@ TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheG
     grid = gridReady();
     EXPECT_EQ(grid->packId(), 0);
     EXPECT_FALSE(grid->animateInLeft());
+    EXPECT_EQ(GPUManager::instance->getAtlas("selector").get(), selector);
 
     // The first track's thumbnail: its race.
     const GPUSprite* thumbnail = grid->layerTracks->tiles()[0].thumbnail;
