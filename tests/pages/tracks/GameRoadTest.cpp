@@ -1,6 +1,5 @@
-// The real game from its desktop start, driven only by the mouse (and the back key where a screen has no
-// button for it): the grid of pack 0, back to the pack list, into a pack's grid, into a race and back to
-// the grid.
+// The real game from its desktop start, driven only by the mouse: the grid of pack 0, back to the pack list,
+// into a pack's grid, into a race and back to the grid.
 #include "SkidLoop.h"
 #include "core/GPUManager.h"
 #include "core/GPUSprite.h"
@@ -9,6 +8,7 @@
 #include "model/TrackData.h"
 #include "pages/GPUSpriteButton.h"
 #include "pages/PageFactory.h"
+#include "pages/game/LayerGameStart.h"
 #include "pages/game/PageGame.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/LayerPacksUI.h"
@@ -17,7 +17,6 @@
 #include "pages/tracks/LayerTracksUI.h"
 #include "pages/tracks/PageTracks.h"
 #include "platform/FakeRuntime.h"
-#include "platform/KeyCode.h"
 #include "platform/Platform.h"
 #include "platform/gpu/FakeGPUSurface.h"
 #include "support/EngineTestPlatform.h"
@@ -120,14 +119,15 @@ TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheG
     click(thumbnail->x() + thumbnail->width() / 2, thumbnail->y() + thumbnail->height() / 2);
     ASSERT_TRUE(until([this] {
         PageGame* race = shown<PageGame>();
-        return race && race->_inited;
+        return race && race->_inited && race->layerGameStart && race->layerGameStart->touchable;
     }));
     TrackData* raced = std::any_cast<TrackData*>(shown<PageGame>()->constructorData);
     EXPECT_EQ(raced->id, 0);
     EXPECT_EQ(game->engine->model->lastTrackPlayed, raced);
 
-    // Out of the race before it starts: back at the grid, entering from the right with the marker.
-    runtime->key(platform::KeyCode::BACK);
+    // The start overlay's menu button, before the race starts: back at the grid, entering from the right
+    // with the marker on the track raced.
+    click(shown<PageGame>()->layerGameStart->btnMenu);
     ASSERT_TRUE(until([this] { return gridReady() != nullptr; }));
     grid = gridReady();
     EXPECT_EQ(grid->packId(), 0);
