@@ -555,9 +555,11 @@ bool Converter::importDriverData(const std::map<int, SheetLine>& SHEET) {
         return false;
     }
     const auto lines = split(UtilsString::fixNewLines(*text), '\n');
+    int dataLines = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string line = UtilsString::trimWhitespaces(lines[n]);
         if (line.empty() || line.front() == '#') continue;
+        ++dataLines;
         const std::string where = "dataAI.csv line " + std::to_string(n + 1);
         if (const std::string why = layoutTextRefusal(line); !why.empty()) {
             stop("MALFORMED " + where + ": " + why);
@@ -597,6 +599,11 @@ bool Converter::importDriverData(const std::map<int, SheetLine>& SHEET) {
             sheet != SHEET.end() && static_cast<int>(entries.size()) != sheet->second.laps)
             warn(where + ": " + std::to_string(entries.size()) + " lap times for track " +
                  std::to_string(*trackId) + ", which has " + std::to_string(sheet->second.laps) + " laps");
+    }
+    // A broken download leaves an empty file: shipping it would race every track against an untuned driver.
+    if (dataLines == 0) {
+        stop("THE DRIVER DATA HOLDS NO LINE: " + file.string());
+        return false;
     }
     return true;
 }

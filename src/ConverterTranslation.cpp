@@ -118,6 +118,11 @@ void ConverterTranslation::onLoaded(bool SUCCESS, const std::string& DATA) {
     _errors = 0;
     const nlohmann::ordered_json languages = sheetToLanguages(
         DATA, [this](const std::string& LINE) { append(LINE + "\n"); }, &_errors);
+    // A sheet that lost texts (a broken download, an error page) must not replace the file the game reads.
+    if (_errors > 0) {
+        append("*** THE SHEET IS BROKEN, " + _file + " IS KEPT ***\n");
+        return;
+    }
     const std::string text = languages.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
     // Written beside and renamed over, so a failed write never leaves half a file for the game to read.
@@ -225,6 +230,9 @@ nlohmann::ordered_json ConverterTranslation::sheetToLanguages(const std::string&
         if (!empty.empty()) problem(line + ": " + key + " is empty for" + empty + ", left out", false);
     }
     if (!haveIds) problem("the sheet has no ID row, so no language", true);
+    const bool anyText = std::any_of(languages.begin(), languages.end(),
+                                     [](const auto& L) { return !L["translations"].empty(); });
+    if (haveIds && !anyText) problem("the sheet holds no text", true);
     if (ERRORS) *ERRORS += errors;
     return languages;
 }

@@ -41,9 +41,11 @@ public:
 
     // Opens the console, fixes the output file and starts loading the sheet.
     void run();
-    // The download's outcome: builds and writes the file. The command line enters here with the sheet.
+    // The download's outcome: builds and writes the file, unless the sheet lost texts. The command line enters
+    // here with the sheet.
     void onLoaded(bool SUCCESS, const std::string& DATA);
-    // True once the file was written; problems the sheet had are counted, the first ones fatal for a build.
+    // True once the file was written; problems the sheet had are counted, and one that loses texts writes
+    // nothing.
     bool completed() const { return _completed; }
     int errors() const { return _errors; }
     const std::string& file() const { return _file; }

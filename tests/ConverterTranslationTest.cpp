@@ -106,6 +106,7 @@ TEST(ConverterTranslationSheet, BadSheetsAreLoggedNeverFatal) {
         {"MAIN_PLAY,play\n", "no ID row", true, "[]"},
         {"", "no ID row", true, "[]"},
         {"ID,en\nID,de\nMAIN_PLAY,play\n", "second ID row", true, "[" + en + R"({"MAIN_PLAY":"play"}}])"},
+        {"ID,en,de\nID_FONT,fontLatin,fontLatin\n", "holds no text", true, "[" + en + "{}}," + de + "{}}]"},
     };
     for (const auto& c : cases) {
         std::string log;
@@ -221,6 +222,17 @@ TEST_F(ConverterTranslationTest, CommandLineRunsTheSameConversion) {
             EXPECT_EQ(readFile(dir / "translation.json"),
                       ConverterTranslation::sheetToLanguages(c.sheet, nullptr).dump());
         }
+    }
+    // What a broken download leaves never replaces a good file.
+    const std::string good = R"([{"language":"en","translations":{"MAIN_PLAY":"play"}}])";
+    for (const std::string& broken :
+         {std::string(), std::string("ID,en,de\n"), std::string("<html><body>502</body></html>"),
+          std::string("ID,en\nMAIN_PLAY,\"pl"), std::string(3000, '\0')}) {
+        std::ofstream(dir / "translation.json", std::ios::binary) << good;
+        std::ofstream(dir / "sheet.csv", std::ios::binary) << broken;
+        EXPECT_EQ(tool.run({(dir / "sheet.csv").string(), dir.string()}), 1) << broken;
+        EXPECT_EQ(readFile(dir / "translation.json"), good) << broken;
+        EXPECT_FALSE(std::filesystem::exists(dir / "translation.json.part"));
     }
     EXPECT_EQ(tool.run({"only-one-argument"}), 2);
     writeSheet("ID,en\nMAIN_PLAY,play\n");

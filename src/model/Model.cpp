@@ -11,6 +11,7 @@
 #include "model/dataservice/FBLib.h"
 #include "model/dataservice/gamecenter/GoogleGameLib.h"
 #include "model/dataservice/skidlooplib/SLLibrary.h"
+#include "platform/Platform.h"
 #include "utils/TextSplit.h"
 
 #include <algorithm>
@@ -189,7 +190,14 @@ void Model::onDataReady() {
         batch->addQuery(std::make_shared<SQLQuery>(statement));
     std::weak_ptr<int> alive = _alive;
     data->sqlQuery(batch, [this, alive](const SQLResultList& RESULTS) {
-        if (alive.expired() || !build(RESULTS)) return;
+        if (alive.expired()) return;
+        if (!build(RESULTS)) {
+            // Waiting could only leave the player on the splash for ever.
+            trace("Skid Loop cannot start: the game database " + data->gameDatabaseFile().string() +
+                  " holds nothing to race: reinstall the game");
+            if (platform::Platform* host = platform::Platform::instance()) host->runtime().exit(1);
+            return;
+        }
         updatePacksData([this, alive] {
             if (alive.expired()) return;
             updateTracksData(-1, [this, alive] {

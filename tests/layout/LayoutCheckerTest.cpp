@@ -1,5 +1,6 @@
 #include "layout/LayoutChecker.h"
 #include "layout/LayoutPlacer.h"
+#include "layout/LayoutPreview.h"
 #include "logic/LayoutJson.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,14 @@ TEST(LayoutLimits, HostileLayoutsAreRefusedBeforeAnyWork) {
     const auto failures = LayoutChecker::check(nlohmann::json::parse(wide));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("refused"), std::string::npos);
+}
+
+// A layout of the wrong shape still gets a picture of what parsed, and never ends the tool.
+TEST(LayoutPreview, WronglyShapedLayoutsNeverCrash) {
+    for (const char* text :
+         {R"([])", R"([1,2])", R"({"width":2,"height":1,"tiles":{"a":1}})",
+          R"({"width":2,"height":1,"tiles":[1,"x",null]})", R"({"tiles":[[1],[{"l":"a"}]]})", R"("text")"}) {
+        const platform::Bitmap picture = LayoutPreview::render(nlohmann::json::parse(text));
+        EXPECT_GT(picture.width(), 0) << text;
+    }
 }

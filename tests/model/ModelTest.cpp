@@ -327,8 +327,8 @@ TEST_F(ModelTest, RowsNamingMissingRecordsAreSkipped) {
     EXPECT_EQ(model->getPack(0)->trophiesMax, 12); // the pass counts the four rows of pack 0
 }
 
-// Game data the model cannot be built from: the loading stops with a log line naming the table, and the
-// model never reports ready.
+// Game data the model cannot be built from: the loading stops with a log line naming the table, the model
+// never reports ready and the game ends.
 TEST_F(ModelTest, TableWithoutRowsStopsTheLoading) {
     struct Case {
         std::string extra, expectLog;
@@ -343,6 +343,7 @@ TEST_F(ModelTest, TableWithoutRowsStopsTheLoading) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
         model.reset();
+        platformHost.reset();
         std::filesystem::remove(folders.application / "database.db");
         log.clear();
         makeGame(CAR_AND_ROAD + pack(0, 0) + track(0, 0) + c.extra);
@@ -351,6 +352,9 @@ TEST_F(ModelTest, TableWithoutRowsStopsTheLoading) {
         settle();
         EXPECT_FALSE(model->inited());
         EXPECT_EQ(readyCalls, 0);
+        // Never left on the splash: the game ends with a clear line.
+        EXPECT_TRUE(logged("Skid Loop cannot start: ")) << ::testing::PrintToString(log);
+        EXPECT_EQ(platformHost->runtime().exitCode(), 1);
     }
 }
 

@@ -41,7 +41,10 @@ platform::Bitmap LayoutPreview::render(const nlohmann::json& LAYOUT, double SCAL
     BezierTool path;
     Matrix world;
     const bool parsed = TrackParser::parseTrack(layout, tiles, path, world);
-    const auto& cells = layout["tiles"];
+    // A broken layout still gets its picture (what parsed of it), never a crash.
+    static const nlohmann::json noCells = nlohmann::json::array();
+    const auto found = layout.is_object() ? layout.find("tiles") : layout.end();
+    const nlohmann::json& cells = found != layout.end() && found->is_array() ? *found : noCells;
     auto screenOfCell = [&](int X, int Y) {
         return std::make_pair(world.transformX(100.0 * X, 100.0 * (Y + 1)),
                               world.transformY(100.0 * X, 100.0 * (Y + 1)));
@@ -51,6 +54,7 @@ platform::Bitmap LayoutPreview::render(const nlohmann::json& LAYOUT, double SCAL
         for (size_t i = 0; i < cells.size(); ++i) {
             const int col = static_cast<int>(i % width), row = static_cast<int>(i / width);
             const double lx = col * 160 + (row % 2) * 80, ly = row * 40;
+            if (!cells[i].is_array()) continue;
             for (size_t k = cells[i].size(); k-- > 0;) {
                 const auto& o = cells[i][k];
                 const int level = static_cast<int>(layoutNumber(o, "l"));

@@ -132,19 +132,29 @@ void DataService::onRecordsOpened() {
         return;
     }
     std::weak_ptr<int> alive = _alive;
-    _sql->query(std::make_shared<SQLQuery>("PRAGMA main.quick_check"),
-                [this, alive](const SQLResultPtr& RESULT) {
-                    if (alive.expired()) return;
-                    if (!whole(RESULT)) {
-                        recordsDamaged("fails its integrity check");
-                        return;
-                    }
-                    std::weak_ptr<int> alive2 = _alive;
-                    _gameDb = std::make_shared<SQLDatabase>("sl", _gameFile, std::nullopt, "read");
-                    _sql->openDatabases({_gameDb}, [this, alive2] {
-                        if (!alive2.expired()) onOpened();
-                    });
-                });
+    auto check = std::make_shared<SQLQuery>("PRAGMA main.quick_check");
+    std::weak_ptr<SQLQuery> checking = check;
+    _sql->query(check, [this, alive, checking](const SQLResultPtr& RESULT) {
+        if (alive.expired()) return;
+        const std::shared_ptr<SQLQuery> ran = checking.lock();
+        // A check that could not run (the file locked by another program, a read error) says
+        // nothing of the file: only a damaged answer puts it aside.
+        const int error = ran ? ran->errorCode() : 0;
+        if (!RESULT && (error & 0xff) != ENGINE_NOT_A_DATABASE && (error & 0xff) != ENGINE_CORRUPT) {
+            fail("the player's records " + _recordsFile.string() + " cannot be checked (error " +
+                 std::to_string(error) + ")");
+            return;
+        }
+        if (!whole(RESULT)) {
+            recordsDamaged("fails its integrity check");
+            return;
+        }
+        std::weak_ptr<int> alive2 = _alive;
+        _gameDb = std::make_shared<SQLDatabase>("sl", _gameFile, std::nullopt, "read");
+        _sql->openDatabases({_gameDb}, [this, alive2] {
+            if (!alive2.expired()) onOpened();
+        });
+    });
 }
 
 void DataService::recordsDamaged(const std::string& WHY) {

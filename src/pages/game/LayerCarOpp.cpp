@@ -1,7 +1,6 @@
 #include "pages/game/LayerCarOpp.h"
 
 #include "core/GPUManager.h"
-#include "core/GPUStage.h"
 
 #include <algorithm>
 
@@ -40,30 +39,17 @@ void LayerCarOpp::applyAlpha() {
 }
 
 void LayerCarOpp::draw() {
-    if (destroyed() || !_stage || !_gpuContext || !_vertexBuffer || !_indexBuffer) return;
-    using platform::VertexBufferFormat;
-    _gpuContext->setVertexBufferAt(0, _vertexBuffer, 0, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(1, _vertexBuffer, 2, VertexBufferFormat::FLOAT_2);
-    _gpuContext->setVertexBufferAt(2, _vertexBuffer, 4, VertexBufferFormat::FLOAT_2);
+    if (!bindStreams()) return;
     _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, REGISTER_BASE, _registers, 1);
     _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, REGISTER_MATRIX, _matrix, 4);
     // The wake lies under the boat: its extras go first.
     if (extrasBehind()) {
-        drawChannel(1);
-        drawChannel(0);
+        drawChannel(1, _atlas1, programId1);
+        drawChannel(0, _atlas0, programId0);
     } else {
-        drawChannel(0);
-        drawChannel(1);
+        drawChannel(0, _atlas0, programId0);
+        drawChannel(1, _atlas1, programId1);
     }
-}
-
-void LayerCarOpp::drawChannel(int CHANNEL) {
-    const int quads = channelCount(CHANNEL);
-    const std::shared_ptr<GPUAtlas>& atlas = CHANNEL == 0 ? _atlas0 : _atlas1;
-    if (quads == 0 || !atlas) return;
-    _stage->setProgram(CHANNEL == 0 ? programId0 : programId1);
-    _stage->setTexture(atlas->texture);
-    _gpuContext->drawTriangles(_indexBuffer, channelFirstIndex(CHANNEL), 2 * quads);
 }
 
 void LayerCarOpp::destroy() {

@@ -32,7 +32,6 @@ public:
 
 private:
     void applyAlpha();
-    void drawChannel(int CHANNEL);
 
     std::vector<std::optional<CarData::ColorMatrix>> _colors;
     std::array<float, 16> _matrix{};

@@ -23,6 +23,7 @@ void SQLQuery::execute(const std::shared_ptr<platform::SQLConnection>& CONNECTIO
 
 void SQLQuery::onResult(const SQLResultPtr& RESULT, const std::optional<platform::SQLError>& ERROR) {
     if (_destroyed) return;
+    if (ERROR) _errorCode = ERROR->code;
     if (ERROR) debug("SQLQuery.onError(): " + ERROR->toString() + "\n" + _text);
     signalResult.dispatch(this, ERROR ? nullptr : RESULT);
     destroy();

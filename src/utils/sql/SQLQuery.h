@@ -20,6 +20,8 @@ public:
 
     const std::string& text() const { return _text; }
     const platform::SQLParameters& params() const { return _params; }
+    // The engine's result code of the failed statement; 0 until then, and after a success.
+    int errorCode() const { return _errorCode; }
 
     void execute(const std::shared_ptr<platform::SQLConnection>& CONNECTION) override;
     // Drops the callback and the listeners. A statement already handed to the connection still runs (a
@@ -37,4 +39,5 @@ private:
     platform::SQLParameters _params;
     bool _started = false;
     bool _destroyed = false;
+    int _errorCode = 0;
 };

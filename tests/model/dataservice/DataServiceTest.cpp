@@ -320,6 +320,29 @@ TEST_F(DataServiceTest, StartFailuresEndTheGameWithAClearLine) {
     }
 }
 
+// A good user database that another program holds locked is not damaged: it is never put aside.
+TEST_F(DataServiceTest, RecordsHeldByAnotherProgramAreNeverPutAside) {
+    makeUserDatabase({"CREATE TABLE records (TRACK_ID INTEGER PRIMARY KEY, TIME INTEGER)",
+                      "INSERT INTO records VALUES (1, 900)"});
+    const std::string before = readFile(records());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(records().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    log.clear();
+    {
+        DataService service([] {});
+        ASSERT_TRUE(pumpUntil(whenLogged("Skid Loop cannot start: "))) << ::testing::PrintToString(log);
+        settle();
+        EXPECT_FALSE(logged("starting with fresh records")) << ::testing::PrintToString(log);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(platform->runtime().exitCode(), 1);
+    EXPECT_TRUE(readFile(records()) == before);
+    for (const auto& entry : std::filesystem::directory_iterator(folders.storage))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("records.db.damaged-")) << entry.path();
+}
+
 // On "ios" the game database is a copy in the cache folder, renewed only when the shipped file's time
 // differs from the copy's.
 TEST_F(DataServiceTest, IosUsesCachedCopyRenewedWhenShippedFileChanges) {

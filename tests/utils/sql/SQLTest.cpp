@@ -202,6 +202,12 @@ TEST_F(SQLTest, BoundValuesRoundTripUnchanged) {
     auto none = run(sql, "SELECT k FROM v WHERE k < 0");
     ASSERT_NE(none, nullptr);
     EXPECT_TRUE(none->data.empty());
+    // A failed statement keeps the engine's code, so a caller can tell a damaged file from a busy one.
+    auto failing = statement("SELECT broken FROM v WHERE");
+    bool done = false;
+    sql.query(failing, [&](const SQLResultPtr&) { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_EQ(failing->errorCode(), SQLITE_ERROR);
 }
 
 // The open sequence: refusals, failures that are skipped and the two wrong orders that halt it.
