@@ -325,18 +325,24 @@ TEST_F(DataServiceTest, RecordsHeldByAnotherProgramAreNeverPutAside) {
     makeUserDatabase({"CREATE TABLE records (TRACK_ID INTEGER PRIMARY KEY, TIME INTEGER)",
                       "INSERT INTO records VALUES (1, 900)"});
     const std::string before = readFile(records());
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(records().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Another connection with the key, holding its write lock through the whole start.
+    SQL other;
+    bool opened = false;
+    other.openDatabases({std::make_shared<SQLDatabase>("main", records(), SKIDLOOP_DB_KEY, "create")},
+                        [&] { opened = true; });
+    ASSERT_TRUE(pumpUntil([&] { return opened; }));
+    ASSERT_TRUE(run(other, "BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(run(other, "INSERT INTO records VALUES (2, 800)"));
     log.clear();
     {
         DataService service([] {});
         ASSERT_TRUE(pumpUntil(whenLogged("Skid Loop cannot start: "))) << ::testing::PrintToString(log);
         settle();
         EXPECT_FALSE(logged("starting with fresh records")) << ::testing::PrintToString(log);
+        EXPECT_TRUE(logged("(error 5)")) << ::testing::PrintToString(log);
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    run(other, "ROLLBACK");
+    other.destroy();
     EXPECT_EQ(platform->runtime().exitCode(), 1);
     EXPECT_TRUE(readFile(records()) == before);
     for (const auto& entry : std::filesystem::directory_iterator(folders.storage))
