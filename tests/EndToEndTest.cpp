@@ -5,6 +5,8 @@
 #include "Engine.h"
 #include "SkidLoop.h"
 #include "debug.h"
+#include "model/Model.h"
+#include "model/TrackData.h"
 #include "pages/PageBase.h"
 #include "platform/DesktopRuntime.h"
 #include "platform/Folders.h"
@@ -222,12 +224,40 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
             finished = s.log().find("Track Finish,0") != std::string::npos;
         }
         ASSERT_TRUE(finished) << s.log();
-        s.frames(240);
+        s.frames(420);
         s.screenshot("3-first-race-result");
         // The grid button at the bottom left of the result, pressed while the overlay is still settling too.
         s.tap(48, HEIGHT - 50);
         ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId();
         s.screenshot("4-track-grid");
+        // The second tile, opened by the first race's trophies: its start overlay, the one-trophy driver,
+        // play.
+        s.tap(388, 140);
+        ASSERT_TRUE(s.waitForPage("game")) << s.pageId();
+        s.frames(60);
+        s.screenshot("4a-start-overlay");
+        s.tap(565, 250);
+        s.frames(30);
+        s.tap(WIDTH - 84, HEIGHT - 78);
+        s.frames(30);
+        s.screenshot("4b-second-race");
+        const std::size_t before = s.log().size();
+        finished = false;
+        for (int i = 0; i < 80 && !finished; ++i) {
+            s.press();
+            s.frames(50);
+            s.release();
+            s.frames(25);
+            finished = s.log().find("Track Finish,1", before) != std::string::npos;
+        }
+        ASSERT_TRUE(finished) << s.log().substr(before);
+        EXPECT_EQ(s.log().find("Track Finish,1,Trophies 0", before), std::string::npos)
+            << s.log().substr(before);
+        s.frames(420);
+        s.screenshot("4c-second-race-result");
+        s.tap(48, HEIGHT - 50);
+        ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId();
+        s.screenshot("4e-track-grid-again");
         s.key(SDLK_ESCAPE);
         ASSERT_TRUE(s.waitForPage("packs")) << s.pageId();
         s.screenshot("5-pack-list");
@@ -252,6 +282,12 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
     again.tap(200, 180);
     ASSERT_TRUE(again.waitForPage("tracks")) << again.pageId();
     again.screenshot("9-grid-after-restart");
+    // The records the first start kept.
+    ASSERT_NE(again.game->engine->model, nullptr);
+    ASSERT_NE(again.game->engine->model->getTrack(0), nullptr);
+    ASSERT_NE(again.game->engine->model->getTrack(1), nullptr);
+    EXPECT_GE(again.game->engine->model->getTrack(0)->trophies, 1);
+    EXPECT_GE(again.game->engine->model->getTrack(1)->trophies, 1);
     EXPECT_EQ(again.log().find("is not built yet"), std::string::npos) << again.log();
 }
 
@@ -266,7 +302,8 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
         s.screenshot("desktop-" + ID + "-after-context-loss");
     };
     ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();
-    // The converters' consoles over the grid while they run: the shipped sheets, written into the test folder.
+    // The converters' consoles over the grid while they run: the shipped sheets, written into the test
+    // folder.
     const fs::path content = fs::path(SKIDLOOP_SOURCE_DIR) / "content";
     Converter::TIMES_SOURCE = (content / "times.csv").string();
     Converter::DATA_FOLDER = content.string();
