@@ -1,0 +1,82 @@
+// Races one after another through the race page: the player by a press pattern, the opponent by the
+// computer driver, each ended by the page's endRace after about 300 frames, over every quality and the
+// shipped tracks. The sanitised suite runs 50 (leaks by LeakSanitizer at exit); the soak label runs 1,000
+// in a release build and checks that the heap in use does not grow.
+#include "logic/SimCar.h"
+#include "logic/Simulation.h"
+#include "pages/game/PageGame.h"
+#include "platform/gpu/FakeGPUContext.h"
+#include "support/SessionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+class RaceSoakTest : public SessionFixture {
+protected:
+    // Race NUMBER: its track and quality walk through every pair, its press pattern changes with it.
+    void race(int NUMBER) {
+        const auto all = tracks();
+        ASSERT_FALSE(all.empty());
+        const int quality = NUMBER % 5;
+        TrackData* track = all[(NUMBER / 5) % all.size()];
+        SCOPED_TRACE("race " + std::to_string(NUMBER) + ", track " + std::to_string(track->id) +
+                     ", quality " + std::to_string(quality));
+        engine->setQuality(quality);
+        auto* page = dynamic_cast<PageGame*>(open(PageGame::ID, track, NUMBER % 2 == 1));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->_inited);
+        page->chooseTarget(1 + NUMBER % 3);
+        // Held for HOLD frames, let go for LIFT: from a careful driver to one who flies off the curves.
+        const int hold = 20 + (NUMBER * 7) % 60, lift = 5 + (NUMBER * 3) % 25;
+        for (int frame = 0; frame < 300; ++frame) {
+            const int at = frame % (hold + lift);
+            if (at == 0) page->onTouch("mouseDown", 500, 400, 0);
+            if (at == hold) page->onTouch("mouseUp", 500, 400, 0);
+            runtime->stepFrame();
+        }
+        ASSERT_TRUE(page->sim && page->sim->running);
+        page->endRace(-1);
+        EXPECT_TRUE(page->finishing());
+        // The result is written and shown before the next race replaces the page.
+        runtime->runFrames(30);
+        // The recording context keeps every call; a soak does not look at them.
+        if (auto context = surface->fakeContext()) {
+            context->clearCalls();
+            context->draws.clear();
+        }
+    }
+};
+
+// Five runs of ten, side by side under the sanitisers.
+class RaceSoakShard : public RaceSoakTest, public testing::WithParamInterface<int> {};
+
+TEST_P(RaceSoakShard, TenRacesEndCleanly) {
+    for (int n = 0; n < 10; ++n) {
+        // Spread over the quality and track pairs of the long soak.
+        race(GetParam() * 10 + n * 37);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifty, RaceSoakShard, testing::Range(0, 5));
+
+// The soak label's run (release build, `ctest --preset soak`); disabled in the ordinary suite.
+TEST_F(RaceSoakTest, DISABLED_ThousandRacesKeepTheHeap) {
+    std::size_t after50 = 0;
+    for (int n = 0; n < 1000; ++n) {
+        race(n);
+        if (HasFatalFailure()) return;
+        if (n + 1 == 50) after50 = mallinfo2().uordblks;
+    }
+    const std::size_t after1000 = mallinfo2().uordblks;
+    std::printf("heap in use after race 50: %zu bytes, after race 1000: %zu bytes\n", after50, after1000);
+    const double change = (double(after1000) - double(after50)) / double(after50);
+    EXPECT_LE(std::abs(change), 0.10) << change * 100 << " %";
+}
+
+} // namespace
