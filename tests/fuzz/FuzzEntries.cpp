@@ -15,6 +15,7 @@
 #include "logic/CarAI.h"
 #include "logic/CarGhost.h"
 #include "logic/GameData.h"
+#include "logic/LayoutJson.h"
 #include "logic/Simulation.h"
 #include "model/CarData.h"
 #include "model/Model.h"
@@ -77,7 +78,8 @@ void loadCarRecords() {
 
 // A layout as the level editor writes it gets its library keyed first, as the converter does.
 std::optional<std::string> gameLayout(const std::string& TEXT) {
-    auto parsed = nlohmann::ordered_json::parse(TEXT, nullptr, false);
+    auto parsed = parseLayout<nlohmann::ordered_json>(TEXT);
+    // A refused layout goes on as it is: the race refuses it again on its own.
     if (parsed.is_discarded()) return TEXT;
     if (parsed.is_object() && parsed.contains("library") && parsed["library"].is_array()) {
         auto keyed = Converter::rekeyLayout(std::move(parsed), nullptr);
