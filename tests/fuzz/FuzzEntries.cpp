@@ -203,7 +203,9 @@ int translationFile(const std::uint8_t* DATA, std::size_t SIZE) {
 }
 
 int translationSheet(const std::uint8_t* DATA, std::size_t SIZE) {
-    ConverterTranslation::sheetToLanguages(text(DATA, SIZE), nullptr).dump();
+    // Written as the tool writes it: bytes that are not UTF-8 become replacement characters.
+    ConverterTranslation::sheetToLanguages(text(DATA, SIZE), nullptr)
+        .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return 0;
 }
 

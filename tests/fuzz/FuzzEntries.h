@@ -3,6 +3,7 @@
 // suite call the same functions, so whatever the fuzzer found is replayed by every build.
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace fuzz {
@@ -13,6 +14,10 @@ struct Target {
     const char* name;
     Entry entry;
 };
+// Test names and messages show the target by its name.
+inline void PrintTo(const Target& TARGET, std::ostream* OUT) {
+    *OUT << TARGET.name;
+}
 
 // Every target by its name, which is also its corpus folder under tests/fixtures/fuzz/.
 const std::vector<Target>& targets();

@@ -51,37 +51,41 @@ protected:
     }
 };
 
-// Four runs of 25, so that each stays short under the sanitisers and they run side by side.
-TEST_F(ContextLossTest, RacePagesComeBackOnTheirTrack) {
+// Ten runs of ten, side by side under the sanitisers; loss N falls on page N % 4 of the race, the main
+// menu, the pack list and the track grid.
+class ContextLossShard : public ContextLossTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ContextLossShard, EveryPageComesBackAsItWas) {
     const auto all = tracks();
-    loseRepeatedly(25, 38001, [&](std::mt19937& R) {
-        engine->setQuality(std::uniform_int_distribution<int>(0, 4)(R));
-        TrackData* track = all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(R)];
-        start(PageGame::ID, track);
-        // Half the losses during a running race.
-        if (R() % 2) {
-            ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
-            auto* page = dynamic_cast<PageGame*>(engine->page());
-            ASSERT_NE(page, nullptr);
-            page->chooseTarget(1);
-            page->onTouch("mouseDown", 500, 400, 0);
+    const auto& packs = engine->model->packs;
+    int loss = GetParam() * 10;
+    loseRepeatedly(10, 38000 + GetParam(), [&](std::mt19937& R) {
+        switch (loss++ % 4) {
+        case 0: {
+            engine->setQuality(std::uniform_int_distribution<int>(0, 4)(R));
+            start(PageGame::ID, all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(R)]);
+            // Half the race losses during a running race.
+            if (R() % 2) {
+                ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
+                auto* page = dynamic_cast<PageGame*>(engine->page());
+                ASSERT_NE(page, nullptr);
+                page->chooseTarget(1);
+                page->onTouch("mouseDown", 500, 400, 0);
+            }
+            break;
+        }
+        case 1:
+            start("main");
+            break;
+        case 2:
+            start("packs");
+            break;
+        default:
+            start("tracks", packs[std::uniform_int_distribution<std::size_t>(0, packs.size() - 1)(R)]->id);
         }
     });
 }
 
-TEST_F(ContextLossTest, MainMenuComesBack) {
-    loseRepeatedly(25, 38002, [&](std::mt19937&) { start("main"); });
-}
-
-TEST_F(ContextLossTest, PackListComesBack) {
-    loseRepeatedly(25, 38003, [&](std::mt19937&) { start("packs"); });
-}
-
-TEST_F(ContextLossTest, TrackGridComesBackOnItsPack) {
-    loseRepeatedly(25, 38004, [&](std::mt19937& R) {
-        const auto& packs = engine->model->packs;
-        start("tracks", packs[std::uniform_int_distribution<std::size_t>(0, packs.size() - 1)(R)]->id);
-    });
-}
+INSTANTIATE_TEST_SUITE_P(Hundred, ContextLossShard, testing::Range(0, 10));
 
 } // namespace

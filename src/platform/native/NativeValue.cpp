@@ -23,6 +23,10 @@ std::string quoted(const std::string& TEXT) {
 }
 } // namespace
 
+bool NativeValue::ObjectBox::operator==(const ObjectBox& OTHER) const {
+    return fields == OTHER.fields;
+}
+
 NativeValue::NativeValue(const char* VALUE) {
     if (VALUE) _value = std::string(VALUE);
 }

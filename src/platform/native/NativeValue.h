@@ -55,7 +55,8 @@ private:
     // Wrapped so that an object and a list of pairs stay different kinds.
     struct ObjectBox {
         Object fields;
-        bool operator==(const ObjectBox&) const = default;
+        // Out of line: clang instantiates the pairs here, before NativeValue is complete.
+        bool operator==(const ObjectBox& OTHER) const;
     };
     std::variant<std::monostate, bool, double, std::string, List, ObjectBox> _value;
 };
