@@ -172,6 +172,7 @@ TEST_F(RaceReplayTest, TheRaceToolRefusesBadInputClearly) {
         {{layout, "--table", SKIDLOOP_FIXTURES "/race/missing.csv"}, 1, "cannot read the tuning table"},
         {{layout, "--table", table, "--throttle", "fast"}, 2, "bad throttle pattern"},
         {{layout, "--table", table, "--laps", "0"}, 2, "bad argument"},
+        {{layout, "--table", table, "--seed", "-1"}, 2, "bad argument"},
         {{layout, "--table", table, "--ghost", "0,1x,5", "--max-frames", "5"}, 3, "not a list of frames"},
         {{layout, "--table", table, "--throttle", "off", "--max-frames", "50"}, 3, ""},
     };
@@ -181,4 +182,26 @@ TEST_F(RaceReplayTest, TheRaceToolRefusesBadInputClearly) {
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     }
     std::filesystem::remove(oneRoad);
+}
+
+TEST_F(RaceReplayTest, AComputerOpponentRepeatsUnderOneSeed) {
+    const std::vector<std::string> args = {SKIDLOOP_FIXTURES "/race/golden.json",
+                                           "--table",
+                                           SKIDLOOP_FIXTURES "/race/carData.csv",
+                                           "--opponent",
+                                           "2",
+                                           "--throttle",
+                                           "50/12",
+                                           "--seed",
+                                           "17"};
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        std::ostringstream out, err;
+        tools::runRace(args, out, err);
+        ASSERT_NE(out.str().find("opponent lapTimes"), std::string::npos) << err.str();
+        if (run == 0)
+            first = out.str();
+        else
+            EXPECT_EQ(out.str(), first);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "ToolRegistry.h"
 #include "debug.h"
+#include "logic/CarAI.h"
 #include "logic/CarGhost.h"
 #include "logic/GameData.h"
 #include "logic/HeadlessRace.h"
@@ -27,9 +28,11 @@ namespace {
 const char* USAGE =
     "usage: skidloop-tools race LAYOUT.json [--car ID] [--laps N] [--throttle PATTERN]\n"
     "           [--opponent none|1|2|3|ghost] [--ghost FRAMES] [--table carData.csv] [--max-frames N] "
-    "[--log]\n"
+    "[--seed N] [--log]\n"
     "  PATTERN: hold, off, ON/OFF (e.g. 50/12) or toggle frames (e.g. 0,100,160); default hold\n"
-    "  --ghost FRAMES: the record's ghost (e.g. 0,412,431); the opponent becomes that ghost\n";
+    "  --ghost FRAMES: the record's ghost (e.g. 0,412,431); the opponent becomes that ghost\n"
+    "  --seed N: the computer driver's random source, so a race with it can be repeated; default from the "
+    "device\n";
 
 std::optional<std::string> readFile(const std::string& PATH) {
     std::ifstream in(PATH, std::ios::binary);
@@ -63,6 +66,7 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
     std::optional<std::string> ghostText;
     int carId = 1, laps = 3, maxFrames = HeadlessRace::MAX_FRAMES;
     bool log = false;
+    std::optional<std::uint64_t> seed;
     for (size_t i = 0; i < ARGS.size(); ++i) {
         const std::string& a = ARGS[i];
         auto value = [&](std::string& TO) {
@@ -71,6 +75,7 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
             return true;
         };
         std::string v;
+        int n = 0;
         bool ok = true;
         if (a == "--car")
             ok = value(v) && wholeNumber(v, carId) && carId >= 0;
@@ -87,7 +92,10 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
             ok = value(v), ghostText = v;
         else if (a == "--table")
             ok = value(tableFile);
-        else if (a == "--log")
+        else if (a == "--seed") {
+            ok = value(v) && wholeNumber(v, n) && n >= 0;
+            seed = static_cast<std::uint64_t>(n);
+        } else if (a == "--log")
             log = true;
         else if (!a.empty() && a[0] != '-' && layoutFile.empty())
             layoutFile = a;
@@ -106,11 +114,15 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
     Model::DEBUG = log;
     struct Restore {
         bool was;
+        bool seeded;
         ~Restore() {
             Model::DEBUG = was;
             GameData::reset();
+            // Later races in this process draw from the device again.
+            if (seeded) CarAI::setRandom(nullptr);
         }
-    } restore{debugWas};
+    } restore{debugWas, seed.has_value()};
+    if (seed) CarAI::seedRandom(*seed);
 
     const auto table = readFile(tableFile);
     std::vector<SimCarData> records;
