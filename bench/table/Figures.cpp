@@ -1,0 +1,136 @@
+// The figures of scripts/bench, side by side in one table. Without arguments it runs every measurement as a
+// child process of its own (a fresh GL context each), interleaved and repeated, and prints the medians and
+// ratios. With a measurement's arguments it makes that one measurement and prints its number.
+//   skidloop_bench_table [--repeat N] [--seed N]
+//   skidloop_bench_table sprites N color|alpha [--seed N]
+#include "Measure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path selfDir;
+
+// Runs COMMAND and gives back the numbers it printed, or an empty list when it failed.
+std::vector<double> runChild(const std::string& COMMAND) {
+    FILE* pipe = popen((COMMAND + " 2>/dev/null").c_str(), "r");
+    std::vector<double> numbers;
+    if (!pipe) return numbers;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        char* end = nullptr;
+        const double v = std::strtod(line, &end);
+        if (end != line) numbers.push_back(v);
+    }
+    if (pclose(pipe) != 0) numbers.clear();
+    return numbers;
+}
+
+double median(std::vector<double> VALUES) {
+    if (VALUES.empty()) return -1;
+    std::sort(VALUES.begin(), VALUES.end());
+    const std::size_t n = VALUES.size();
+    return n % 2 ? VALUES[n / 2] : (VALUES[n / 2 - 1] + VALUES[n / 2]) / 2;
+}
+
+std::string fixed(double V, int DIGITS = 2) {
+    if (V < 0) return "failed";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", DIGITS, V);
+    return text;
+}
+
+std::string ratio(double A, double B) {
+    if (A < 0 || B <= 0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f x", A / B);
+    return text;
+}
+
+int table(int REPEAT, const std::string& SEED) {
+    const std::string self = (selfDir / "skidloop_bench_table").string();
+    const std::string sdl = (selfDir / "skidloop_bench_sdl").string();
+    const int counts[] = {1000, 10000, 50000};
+    std::map<std::string, std::vector<double>> runs;
+    for (int r = 0; r < REPEAT; ++r) {
+        for (int n : counts) {
+            const std::string arg = std::to_string(n) + " --seed " + SEED;
+            for (const char* kind : {"sdl", "color", "alpha"}) {
+                const std::string command =
+                    std::strcmp(kind, "sdl") == 0 ? sdl + " " + arg : self + " sprites " + arg + " " + kind;
+                const std::vector<double> v = runChild(command);
+                if (v.size() < 2) continue;
+                runs[std::string(kind) + std::to_string(n)].push_back(v[0]);
+                runs[std::string(kind) + "cpu" + std::to_string(n)].push_back(v[1]);
+            }
+        }
+        for (const char* target : {"race-fake", "race-gl", "start", "sim"}) {
+            const std::vector<double> v = runChild(self + " " + target + " --seed " + SEED);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                runs[std::string(target) + "#" + std::to_string(i)].push_back(v[i]);
+        }
+    }
+    auto m = [&](const std::string& KEY) { return runs.count(KEY) ? median(runs[KEY]) : -1.0; };
+
+    std::printf(
+        "Sprite frame (1136 x 640, moving 32 x 32 sprites of one texture, each tinted, frames %d to %d, "
+        "median of %d interleaved runs), ms per frame: wall clock, and in brackets processor time of all "
+        "threads\n",
+        bench::FIRST_FRAME, bench::LAST_FRAME, REPEAT);
+    std::printf("| sprites | SDL_Renderer | ours, PROG_COLOR_LIST | ratio | ours, PROG_ALPHA | ratio |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (int n : counts) {
+        const std::string k = std::to_string(n), c = "cpu" + k;
+        const double s = m("sdl" + k), cl = m("color" + k), a = m("alpha" + k);
+        const double sc = m("sdl" + c), clc = m("color" + c), ac = m("alpha" + c);
+        std::printf("| %d | %s (%s) | %s (%s) | %s (%s) | %s (%s) | %s (%s) |\n", n, fixed(s).c_str(),
+                    fixed(sc).c_str(), fixed(cl).c_str(), fixed(clc).c_str(), ratio(cl, s).c_str(),
+                    ratio(clc, sc).c_str(), fixed(a).c_str(), fixed(ac).c_str(), ratio(a, s).c_str(),
+                    ratio(ac, sc).c_str());
+    }
+    std::printf("\nOther figures (median of %d runs) | value | goal\n|---|---|---|\n", REPEAT);
+    std::printf("| race frame CPU, quality 4, fake context, ms | %s | 1.00 |\n",
+                fixed(m("race-fake#0"), 3).c_str());
+    std::printf("| race frame CPU, quality 4, llvmpipe, ms | %s | 1.00 |\n",
+                fixed(m("race-gl#0"), 3).c_str());
+    std::printf("| start to the first drawn page, ms | %s | 400 |\n", fixed(m("start#0"), 0).c_str());
+    std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
+    std::printf("| peak resident memory in a race at 2x, MB | %s | 200 |\n",
+                fixed(m("race-gl#1"), 1).c_str());
+    for (int i = 0; i < 3; ++i) {
+        const double solo = m("sim#" + std::to_string(i * 2)), duo = m("sim#" + std::to_string(i * 2 + 1));
+        std::printf("| races per minute, %s, alone / with an opponent | %s / %s | - |\n",
+                    bench::SIM_TRACKS[i], fixed(solo, 0).c_str(), fixed(duo, 0).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    selfDir = std::filesystem::absolute(argv[0]).parent_path();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string seed = "1";
+    int repeat = 3;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--seed") seed = args[i + 1];
+        if (args[i] == "--repeat") repeat = std::max(1, std::atoi(args[i + 1].c_str()));
+    }
+    const std::uint64_t seedValue = std::strtoull(seed.c_str(), nullptr, 10);
+    if (args.empty() || args[0].rfind("--", 0) == 0) return table(repeat, seed);
+    if (args[0] == "sprites" && args.size() >= 3)
+        return bench::spriteFrame(std::atoi(args[1].c_str()), args[2] == "color", seedValue);
+    if (args[0] == "race-fake") return bench::raceFrame(false, seedValue);
+    if (args[0] == "race-gl") return bench::raceFrame(true, seedValue);
+    if (args[0] == "start") return bench::startUp(selfDir);
+    if (args[0] == "sim") return bench::simulation(seedValue);
+    std::fprintf(stderr, "usage: skidloop_bench_table [--repeat N] [--seed N]\n");
+    return 2;
+}

@@ -1,0 +1,89 @@
+#include "Measure.h"
+
+#include "logic/CarAI.h"
+#include "logic/GameData.h"
+#include "logic/HeadlessRace.h"
+#include "logic/Simulation.h"
+#include "model/CarData.h"
+#include "model/TrackData.h"
+
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace bench {
+namespace {
+
+const std::filesystem::path SOURCE =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+
+std::string readText(const std::filesystem::path& FILE) {
+    std::ifstream in(FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whole races on one layout for about a second of wall time; races per minute.
+double racesPerMinute(const std::string& LAYOUT, bool OPPONENT) {
+    CarData car{1, "ranger", 100, 0, "", "", "", "SKID|PITCH", ""};
+    TrackData track{0, std::nullopt, "bench", 3, "", "", "", std::nullopt, nullptr, nullptr, &car, nullptr};
+    track.data = LAYOUT;
+    std::unique_ptr<Simulation> sim = Simulation::make(&track);
+    if (!sim) return -1;
+    sim->useAI(OPPONENT);
+    if (OPPONENT) sim->targetCups(2);
+    const ThrottlePattern throttle = *ThrottlePattern::parse("50/12");
+    const auto start = std::chrono::steady_clock::now();
+    int races = 0;
+    double seconds = 0;
+    while (races < 3 || seconds < 1.0) {
+        const HeadlessRace::Result result = HeadlessRace::run(*sim, throttle);
+        if (!result.player.finished) return -1;
+        ++races;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    sim->destroy();
+    return races * 60.0 / seconds;
+}
+
+} // namespace
+
+int simulation(std::uint64_t SEED) {
+    // One core: stay on the one this process started on.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    CarAI::seedRandom(SEED);
+    std::vector<SimCarData> records;
+    if (!GameData::parse(readText(SOURCE / "content/carData.csv"), records)) return 1;
+    GameData::setData(records);
+    for (const char* name : SIM_TRACKS) {
+        const std::string layout = readText(SOURCE / "content/race" / (std::string(name) + ".json"));
+        std::printf("%.1f\n%.1f\n", racesPerMinute(layout, false), racesPerMinute(layout, true));
+    }
+    GameData::reset();
+    return 0;
+}
+
+double peakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+int raceFrame(bool, std::uint64_t) {
+    return 1;
+}
+
+int startUp(const std::filesystem::path&) {
+    return 1;
+}
+
+} // namespace bench
