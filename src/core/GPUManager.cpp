@@ -22,8 +22,8 @@ struct FixedProgram {
 
 // Clip position P = M (x, y, 0, 1), texture position passed on.
 #define PLACE "m44 op va0 vc0\nmov v0 va1\n"
-// The same with the sprite's alpha and variable passed on.
-#define PLACE_ALPHA PLACE "mov v1 va2\n"
+// The same with the sprite's alpha and variable passed on; one sprite's four corners share them.
+#define PLACE_ALPHA PLACE "mov v1 va2\nflat v1\n"
 // Position given in clip coordinates.
 #define CLIP "mov op va0\nmov v0 va1\n"
 #define SAMPLE_CLAMP "tex ft0 v0 fs0 <2d,clamp,linear,nomip>\n"
@@ -38,7 +38,8 @@ const std::array<FixedProgram, GPUManager::PROGRAM_COUNT> PROGRAMS = {{
                  "mov v2 vc[vt0.x]\n"
                  "mov v3 vc[vt0.y]\n"
                  "mov v4 vc[vt0.z]\n"
-                 "mov v5 vc[vt0.w]\n",
+                 "mov v5 vc[vt0.w]\n"
+                 "flat v2\nflat v3\nflat v4\nflat v5\n",
      SAMPLE_CLAMP "dp4 ft1.x v2 ft0\n"
                   "dp4 ft1.y v3 ft0\n"
                   "dp4 ft1.z v4 ft0\n"
@@ -69,7 +70,8 @@ const std::array<FixedProgram, GPUManager::PROGRAM_COUNT> PROGRAMS = {{
     {"distance-field text",
      PLACE "mov vt0 vc[va2.y]\n"
            "mul v1 vt0 va2.x\n"
-           "frc v2 vt0.w\n",
+           "frc v2 vt0.w\n"
+           "flat v1\nflat v2\n",
      nullptr},
 }};
 

@@ -18,6 +18,8 @@ struct GLCore {
     std::shared_ptr<ContextShared> shared;
     bool es = false;
     bool rgb565 = false;
+    // Mesa merges repeated varying lanes wrongly across programs (see the shader assembler).
+    bool laneGuard = false;
     GLuint vao = 0;
     GLuint vertexConstants = 0;
     GLuint fragmentConstants = 0;
@@ -75,18 +77,33 @@ public:
     }
     ~GLVertexBuffer() override { dispose(); }
     GLuint name = 0;
+    // A draw since the storage was last replaced may still be reading it.
+    bool inFlight = false;
 
 protected:
     void upload(const float* DATA, int START, int COUNT) override {
         _core->bind();
         const GLFunctions& gl = _core->gl;
         gl.BindBuffer(GL_ARRAY_BUFFER, name);
+        const std::size_t per = static_cast<std::size_t>(dataPerVertex());
         const GLsizeiptr bytes = static_cast<GLsizeiptr>(COUNT) * dataPerVertex() * 4;
-        if (START == 0 && COUNT == numVertices())
-            gl.BufferData(GL_ARRAY_BUFFER, bytes, DATA, GL_DYNAMIC_DRAW); // whole: let the driver orphan
-        else
-            gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(START) * dataPerVertex() * 4, bytes,
-                             DATA);
+        if (START == 0 && COUNT == numVertices()) {
+            // Fresh storage: the driver never waits for draws still reading the old one.
+            gl.BufferData(GL_ARRAY_BUFFER, bytes, DATA, GL_DYNAMIC_DRAW);
+            if (!_shadow.empty()) std::memcpy(_shadow.data(), DATA, static_cast<std::size_t>(bytes));
+        } else {
+            // A part: a copy of the whole keeps the storage replaceable instead of written under a draw.
+            if (_shadow.empty()) _shadow.resize(static_cast<std::size_t>(numVertices()) * per);
+            std::memcpy(_shadow.data() + static_cast<std::size_t>(START) * per, DATA,
+                        static_cast<std::size_t>(bytes));
+            if (inFlight)
+                gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shadow.size() * 4), _shadow.data(),
+                              GL_DYNAMIC_DRAW);
+            else
+                gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(START) * dataPerVertex() * 4, bytes,
+                                 DATA);
+        }
+        inFlight = false;
         _core->check("VertexBuffer.uploadFromVector");
     }
     void release() override {
@@ -94,10 +111,13 @@ protected:
         _core->bind();
         _core->gl.DeleteBuffers(1, &name);
         name = 0;
+        _shadow = {};
     }
 
 private:
     std::shared_ptr<GLCore> _core;
+    // Filled from the first partial upload on; until then every upload is whole.
+    std::vector<float> _shadow;
 };
 
 class GLIndexBuffer : public IndexBuffer {
@@ -225,7 +245,8 @@ protected:
         release();
         const GLFunctions& gl = _core->gl;
         const GLSLDialect dialect = _core->es ? GLSLDialect::ES_300 : GLSLDialect::CORE_330;
-        GLuint vs = compile(GL_VERTEX_SHADER, PROGRAM.vertexSource(dialect), "vertex", ERROR);
+        GLuint vs =
+            compile(GL_VERTEX_SHADER, PROGRAM.vertexSource(dialect, _core->laneGuard), "vertex", ERROR);
         GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, PROGRAM.fragmentSource(dialect), "fragment", ERROR) : 0;
         if (!vs || !fs) {
             if (vs) gl.DeleteShader(vs);
@@ -426,6 +447,7 @@ std::shared_ptr<GLContext> GLContext::create(SDL_Window* WINDOW, const std::stri
     }
     core->version = glText(gl, GL_VERSION);
     core->renderer = glText(gl, GL_RENDERER);
+    core->laneGuard = core->version.find("Mesa") != std::string::npos;
     GLint major = 0, minor = 0;
     gl.GetIntegerv(GL_MAJOR_VERSION, &major);
     gl.GetIntegerv(GL_MINOR_VERSION, &minor);
@@ -625,18 +647,18 @@ void GLContext::constantsChanged(ProgramType TYPE, int FIRST, int COUNT, bool) {
 
 void GLContext::flushConstants() {
     const GLFunctions& gl = _core->gl;
+    // Fresh storage each time (the whole register file, 2 KB at most): writing into a block that earlier
+    // draws of the frame still read would make the driver wait for them.
     if (!_vertexDirty.empty()) {
         gl.BindBuffer(GL_UNIFORM_BUFFER, _core->vertexConstants);
-        gl.BufferSubData(GL_UNIFORM_BUFFER, _vertexDirty.first * 16,
-                         (_vertexDirty.end - _vertexDirty.first) * 16,
-                         _vertexConstants.data() + _vertexDirty.first * 4);
+        gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(_vertexConstants.size() * 4),
+                      _vertexConstants.data(), GL_STREAM_DRAW);
         _vertexDirty = Dirty{};
     }
     if (!_fragmentDirty.empty()) {
         gl.BindBuffer(GL_UNIFORM_BUFFER, _core->fragmentConstants);
-        gl.BufferSubData(GL_UNIFORM_BUFFER, _fragmentDirty.first * 16,
-                         (_fragmentDirty.end - _fragmentDirty.first) * 16,
-                         _fragmentConstants.data() + _fragmentDirty.first * 4);
+        gl.BufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(_fragmentConstants.size() * 4),
+                      _fragmentConstants.data(), GL_STREAM_DRAW);
         _fragmentDirty = Dirty{};
     }
 }
@@ -669,6 +691,9 @@ void GLContext::doDrawTriangles(IndexBuffer& INDEX_BUFFER, int FIRST_INDEX, int 
     _core->bind();
     const GLFunctions& gl = _core->gl;
     flushConstants();
+    for (const Stream& stream : _streams)
+        if (stream.bound)
+            if (auto buffer = stream.buffer.lock()) static_cast<GLVertexBuffer&>(*buffer).inFlight = true;
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLIndexBuffer&>(INDEX_BUFFER).name);
     gl.DrawElements(GL_TRIANGLES, NUM_TRIANGLES * 3, GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(FIRST_INDEX) * 4));

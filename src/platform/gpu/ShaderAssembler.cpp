@@ -37,7 +37,7 @@ const RegInfo& info(Reg REG) {
 // Which lanes of a source an opcode consumes.
 enum class Lanes { MASKED, XYZ, ALL, X, TEX };
 
-enum class Kind { PLAIN, MATRIX, KIL, TEX, IFE, ELS, EIF };
+enum class Kind { PLAIN, MATRIX, KIL, TEX, IFE, ELS, EIF, FLAT };
 
 struct OpInfo {
     const char* name;
@@ -84,6 +84,7 @@ constexpr OpInfo OPS[] = {
     {"ife", Kind::IFE, false, 2, Lanes::X, 0, 0, nullptr},
     {"els", Kind::ELS, false, 0, Lanes::X, 0, 0, nullptr},
     {"eif", Kind::EIF, false, 0, Lanes::X, 0, 0, nullptr},
+    {"flat", Kind::FLAT, false, 1, Lanes::X, 0, 0, nullptr},
 };
 
 constexpr char COMPONENTS[] = "xyzw";
@@ -152,6 +153,7 @@ public:
     std::array<bool, ShaderAssembler::TEMPORARIES> tempsUsed{};
     std::array<bool, ShaderAssembler::ATTRIBUTES> attributesUsed{};
     bool constantsUsed = false;
+    int flatVaryings = 0; // bit i: vi is not interpolated
 
 private:
     Failure fail(const std::string& MESSAGE) const {
@@ -347,7 +349,7 @@ std::string ProgramTranslator::registerName(Reg REG, int INDEX) const {
     case Reg::OP:
         return "vop";
     case Reg::V:
-        return (_vertex ? "vv" : "v") + std::to_string(INDEX);
+        return (_vertex ? "vv" : "fv") + std::to_string(INDEX);
     case Reg::OC:
         return "oc";
     default:
@@ -500,6 +502,14 @@ std::optional<Failure> ProgramTranslator::translate(std::string_view TEXT) {
 
         if ((op->kind == Kind::KIL || op->kind == Kind::TEX) && _vertex)
             return fail(std::string(op->name) + " works in fragment programs only");
+        if (op->kind == Kind::FLAT) {
+            if (!_vertex) return fail("flat works in vertex programs only");
+            Operand varying;
+            if (auto f = parseOperand(tokens[1], true, varying)) return f;
+            if (varying.reg != Reg::V || varying.mask != 0) return fail("flat takes a whole varying v0-7");
+            flatVaryings |= 1 << varying.index;
+            continue;
+        }
 
         Operand dest, a, b;
         size_t next = 1;
@@ -592,6 +602,8 @@ std::optional<Failure> ProgramTranslator::translate(std::string_view TEXT) {
             emit("} else {");
             ++_depth;
             continue;
+        case Kind::FLAT: // handled above
+            continue;
         case Kind::EIF:
             if (_blocks.empty()) return fail("eif without an open ife");
             _blocks.pop_back();
@@ -628,8 +640,9 @@ std::string_view ShaderAssembler::versionLine(GLSLDialect DIALECT) {
     return DIALECT == GLSLDialect::ES_300 ? "#version 300 es\n" : "#version 330 core\n";
 }
 
-std::string AssembledProgram::vertexSource(GLSLDialect DIALECT) const {
-    return std::string(ShaderAssembler::versionLine(DIALECT)) + vertexBody;
+std::string AssembledProgram::vertexSource(GLSLDialect DIALECT, bool LANE_GUARD) const {
+    return std::string(ShaderAssembler::versionLine(DIALECT)) + (LANE_GUARD ? "#define LANE_GUARD\n" : "") +
+           vertexBody;
 }
 
 std::string AssembledProgram::fragmentSource(GLSLDialect DIALECT) const {
@@ -649,6 +662,18 @@ AssembledProgram ShaderAssembler::assemble(std::string_view VERTEX, std::string_
         return result;
     }
 
+    // Only the lanes the fragment program reads cross over, as float to vec4 from x on.
+    std::array<int, VARYINGS> width{};
+    for (int i = 0; i < VARYINGS; ++i)
+        for (int lane = 0; lane < 4; ++lane)
+            if (fragment.varyingsRead[i] & (1 << lane)) width[i] = lane + 1;
+    static const char* const TYPES[] = {"", "float", "vec2", "vec3", "vec4"};
+    static const char* const LANES[] = {"", ".x", ".xy", ".xyz", ""};
+    auto declare = [&](int I, const char* DIRECTION) {
+        return std::string(vertex.flatVaryings & (1 << I) ? "flat " : "") + DIRECTION + " " +
+               TYPES[width[I]] + " v" + std::to_string(I) + ";\n";
+    };
+
     std::string& vs = result.vertexBody;
     vs = "precision highp float;\n";
     if (vertex.constantsUsed)
@@ -657,11 +682,12 @@ AssembledProgram ShaderAssembler::assemble(std::string_view VERTEX, std::string_
         if (vertex.attributesUsed[i])
             vs += "layout(location = " + std::to_string(i) + ") in vec4 va" + std::to_string(i) + ";\n";
     for (int i = 0; i < VARYINGS; ++i)
-        if (vertex.varyingsWritten[i]) vs += "out vec4 v" + std::to_string(i) + ";\n";
+        if (width[i]) vs += declare(i, "out");
     // Mesa's llvmpipe (22.3) merges varying lanes that hold one value in the vertex stage without telling a
-    // fragment stage linked after other programs, which then reads zeros. A never-set uniform (0) scaled per
-    // lane keeps the lanes apart.
-    vs += "uniform float vzero;\nconst vec4 SPREAD = vec4(1.0, 2.0, 3.0, 4.0);\n";
+    // fragment stage linked after other programs, which then reads zeros. Where the driver needs it
+    // (LANE_GUARD), a never-set uniform (0) scaled per lane keeps the lanes apart; elsewhere it folds away.
+    vs += "#ifdef LANE_GUARD\nuniform float vzero;\n#define SPREAD (vec4(1.0, 2.0, 3.0, 4.0) * vzero)\n"
+          "#else\n#define SPREAD vec4(0.0)\n#endif\n";
     vs += "void main() {\n";
     for (int i = 0; i < TEMPORARIES; ++i)
         if (vertex.tempsUsed[i]) vs += "    vec4 vt" + std::to_string(i) + " = vec4(0.0);\n";
@@ -671,9 +697,13 @@ AssembledProgram ShaderAssembler::assemble(std::string_view VERTEX, std::string_
         if (vertex.varyingsWritten[i]) vs += "    vec4 vv" + std::to_string(i) + " = vec4(0.0);\n";
     vs += vertex.body;
     vs += "    gl_Position = vop;\n";
-    for (int i = 0; i < VARYINGS; ++i)
-        if (vertex.varyingsWritten[i])
-            vs += "    v" + std::to_string(i) + " = vv" + std::to_string(i) + " + SPREAD * vzero;\n";
+    for (int i = 0; i < VARYINGS; ++i) {
+        if (!width[i]) continue;
+        const std::string n = std::to_string(i);
+        // A single lane has nothing to be merged with.
+        vs += "    v" + n + " = vv" + n + LANES[width[i]] +
+              (width[i] > 1 ? std::string(" + SPREAD") + LANES[width[i]] : "") + ";\n";
+    }
     vs += "}\n";
 
     std::string& fs = result.fragmentBody;
@@ -685,9 +715,16 @@ AssembledProgram ShaderAssembler::assemble(std::string_view VERTEX, std::string_
             fs += std::string("uniform ") + (fragment.samplers[i].cube ? "samplerCube" : "sampler2D") +
                   " fs" + std::to_string(i) + ";\n";
     for (int i = 0; i < VARYINGS; ++i)
-        if (fragment.varyingsRead[i]) fs += "in vec4 v" + std::to_string(i) + ";\n";
+        if (width[i]) fs += declare(i, "in");
     fs += "layout(location = 0) out vec4 oc;\n";
     fs += "void main() {\n";
+    static const char* const PADDING[] = {"", ", 0.0, 0.0, 0.0", ", 0.0, 0.0", ", 0.0", ""};
+    for (int i = 0; i < VARYINGS; ++i) {
+        if (!width[i]) continue;
+        const std::string n = std::to_string(i);
+        fs += "    vec4 fv" + n + " = " +
+              (width[i] == 4 ? "v" + n : std::string("vec4(v") + n + PADDING[width[i]] + ")") + ";\n";
+    }
     for (int i = 0; i < TEMPORARIES; ++i)
         if (fragment.tempsUsed[i]) fs += "    vec4 ft" + std::to_string(i) + " = vec4(0.0);\n";
     fs += "    oc = vec4(0.0);\n";

@@ -31,6 +31,9 @@ namespace platform {
 //   m33 d a b, m34 d a b, m44 d a b: lane n is dp3/dp4 of a with register b+n (m33 and m34 write xyz)
 //   kil a (fragment; discards when a.x < 0) | ife a b ... [els ...] eif (runs the block when a.x == b.x)
 //   tex d a fsN <options> (fragment): samples fsN at a.xy (a.xyz for cube)
+//   flat vN (vertex): vN is taken from the triangle's last vertex, not interpolated; for values that are the
+//   same on every vertex of a triangle (a sprite's alpha, its colour matrix), which then cost no
+//   interpolation. Only the lanes of a varying that the fragment program reads are passed on.
 // tex options: 2d|cube, clamp|repeat|wrap, nearest|linear, nomip|mipnone|mipnearest|miplinear, and the format
 // hints rgba|dxt1|dxt5|compressed|compressedalpha, which change nothing. Defaults: 2d, clamp, nearest, nomip.
 // The options of a sampler become the sampler state of the program, so every tex of one sampler must agree.
@@ -56,7 +59,8 @@ struct AssembledProgram {
     std::array<SamplerState, 8> samplers{};
     std::array<bool, 8> attributes{}; // streams the vertex program reads
 
-    std::string vertexSource(GLSLDialect DIALECT) const;
+    // LANE_GUARD: keep the varying lanes apart for drivers that merge them (see the assembler).
+    std::string vertexSource(GLSLDialect DIALECT, bool LANE_GUARD = true) const;
     std::string fragmentSource(GLSLDialect DIALECT) const;
 };
 

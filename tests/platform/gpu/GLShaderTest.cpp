@@ -117,6 +117,7 @@ const std::vector<Case> CASES = {
     // llvmpipe once dropped the repeated lanes of such varyings after an earlier program had been linked.
     {"varying of repeated lanes", "mov op va0\nmov v0 vc4.w", "mov oc v0", {0.4f, 0.4f, 0.4f, 0.4f}},
     {"varying of two lanes", "mov op va0\nmov v0 vc[va2.y+1].wwwx", "mov oc v0", {0.4f, 0.4f, 0.4f, 0.1f}},
+    {"flat varying", "mov op va0\nmov v1 va2\nflat v1\nmov v0 va1", "mul oc v1 fc9", {1, 1.5f, 0, 0.5f}},
     {"relative matrix rows", "mov op va0\nm44 v0 vc4 vc[va2.y+5]", "mov oc v0", {0.1f, 0.2f, 0.3f, 0.4f}},
 };
 

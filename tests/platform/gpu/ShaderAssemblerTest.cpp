@@ -65,6 +65,9 @@ const std::vector<Bad> BAD = {
     {"mov v0 va0", FRAGMENT, "vertex: op is never written"},
     {"mov op.xy va0\nmov v0 va1", FRAGMENT, "vertex: op.zw is never written"},
     {VERTEX, "", "fragment: oc is never written"},
+    {VERTEX, "flat v0\nmov oc v0", "fragment line 1: flat works in vertex programs only"},
+    {"mov op va0\nmov v0 va1\nflat v0.x", FRAGMENT, "vertex line 3: flat takes a whole varying"},
+    {"mov op va0\nmov v0 va1\nflat vt0", FRAGMENT, "flat takes a whole varying"},
 };
 
 } // namespace
@@ -92,4 +95,16 @@ TEST(ShaderAssembler, AcceptsTheBuilderAndHandWrittenForms) {
     EXPECT_EQ(result.attributes, (std::array<bool, 8>{true, true}));
     EXPECT_EQ(result.vertexSource(platform::GLSLDialect::ES_300).rfind("#version 300 es\n", 0), 0u);
     EXPECT_EQ(result.fragmentSource(platform::GLSLDialect::CORE_330).rfind("#version 330 core\n", 0), 0u);
+}
+
+// A flat varying is declared flat on both sides; only the lanes the fragment program reads cross over.
+TEST(ShaderAssembler, FlatAndNarrowVaryings) {
+    platform::AssembledProgram result =
+        ShaderAssembler::assemble("mov op va0\nmov v0 va1\nmov v1 va2\nflat v1\nmov v2 va2",
+                                  "tex ft0 v0 fs0\nmul oc ft0 v1.x");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_NE(result.vertexBody.find("flat out float v1;"), std::string::npos) << result.vertexBody;
+    EXPECT_NE(result.fragmentBody.find("flat in float v1;"), std::string::npos) << result.fragmentBody;
+    EXPECT_NE(result.vertexBody.find("out vec2 v0;"), std::string::npos) << result.vertexBody;
+    EXPECT_EQ(result.vertexBody.find("out vec4 v2;"), std::string::npos) << "never read, never passed";
 }
