@@ -13,10 +13,14 @@
 
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,6 +41,8 @@ const char* USAGE =
     "  --frames N          ends after N frames\n"
     "  --screenshot PATH   writes the last frame shown as PNG when the game ends\n"
     "  --traces            turns the log on whatever the configuration says\n"
+    "  --start-report      prints the time from process start to the first page drawn and the peak\n"
+    "                      resident memory, then ends\n"
     "  --version, --help\n";
 
 struct Arguments {
@@ -46,7 +52,30 @@ struct Arguments {
     std::uint64_t frames = 0;
     std::string screenshot;
     bool traces = false;
+    bool startReport = false;
 };
+
+// Milliseconds since the kernel started this process (the loader's work included), at clock-tick resolution.
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - started) * 1000;
+}
+
+double peakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
 
 bool parseInt(const std::string& TEXT, long long& VALUE) {
     const char* end = TEXT.data() + TEXT.size();
@@ -98,6 +127,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& ARGS, in
             std::cout << "skidloop " << skidloopVersion() << "\n";
             CODE = 0;
             return std::nullopt;
+        } else if (name == "--start-report") {
+            result.startReport = true;
         } else if (name == "--traces") {
             result.traces = true;
         } else if (name == "--assets" || name == "--storage" || name == "--cache" || name == "--desktop") {
@@ -203,6 +234,15 @@ int main(int argc, char** argv) {
             game.onPresent = [&lastFrame, &runtime, frames](platform::GPUContext& CONTEXT) {
                 // Reading back costs a copy of the frame: keep only the end of a counted run.
                 if (frames == 0 || runtime.frameCount() + 60 >= frames) lastFrame = CONTEXT.readBackBuffer();
+            };
+        }
+        if (options->startReport) {
+            game.onPresent = [&game, &runtime](platform::GPUContext&) {
+                if (game.stage() != SkidLoop::Stage::HANDED_OVER) return;
+                std::printf("skidloop: first page drawn after %.0f ms, peak resident %.1f MB\n",
+                            msSinceProcessStart(), peakResidentMegabytes());
+                std::fflush(stdout);
+                runtime.exit();
             };
         }
         runtime.run(options->frames);

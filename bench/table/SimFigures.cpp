@@ -82,8 +82,27 @@ int raceFrame(bool, std::uint64_t) {
     return 1;
 }
 
-int startUp(const std::filesystem::path&) {
-    return 1;
+int startUp(const std::filesystem::path& BUILD_DIR) {
+    const std::filesystem::path game = BUILD_DIR / "skidloop";
+    if (!std::filesystem::exists(BUILD_DIR / "assets")) return 1;
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "skidloop-bench-start";
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + game.string() +
+                                " --start-report --storage " + (home / "storage").string() + " --cache " +
+                                (home / "cache").string() + " --desktop " + (home / "desktop").string() +
+                                " 2>/dev/null";
+    // The first start fills the cache; the second is the one measured.
+    double ms = -1, mb = -1;
+    for (int run = 0; run < 2; ++run) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return 1;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            std::sscanf(line, "skidloop: first page drawn after %lf ms, peak resident %lf MB", &ms, &mb);
+        pclose(pipe);
+    }
+    if (ms < 0) return 1;
+    std::printf("%.1f\n%.1f\n", ms, mb);
+    return 0;
 }
 
 } // namespace bench
