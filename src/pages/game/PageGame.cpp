@@ -799,10 +799,8 @@ void PageGame::endRace(int TROPHIES) {
     car.lapTimes.clear();
     int trophies = TROPHIES;
     if (trophies == -1) trophies = _targetCups > 0 ? _targetCups : 3;
-    if (trophies == 4 && _track->lapTimes)
-        car.lapTimes = *_track->lapTimes;
-    else
-        car.lapTimes = _track->getLapTimes(std::clamp(trophies, 1, 3));
+    // 4 is the record's times, or the one-trophy times on a track without a record.
+    car.lapTimes = _track->getLapTimes(std::clamp(trophies, 1, 4));
     if (car.lapTimes.empty()) {
         debug("PageGame: no lap times to end the race with");
         return;

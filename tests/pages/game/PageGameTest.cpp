@@ -430,6 +430,41 @@ TEST_F(PageGameTest, TargetFourWithoutGhostRacesNoOpponent) {
     EXPECT_EQ(page->targetCups(), 3);
 }
 
+TEST_F(PageGameTest, DeveloperEndRaceFinishesFiveFramesUnderTheChosenTimes) {
+    TrackData* t = track(9);
+    const std::vector<int> record = {t->lapTimes3[0] - 1000, t->lapTimes3.back() - 2000};
+    struct Case {
+        const char* name;
+        int target;
+        int trophies; // the developer key, -1 for the HUD's tap
+        bool withRecord;
+        std::vector<int> times;
+    };
+    const std::vector<Case> cases = {{"tap: the current target", 2, -1, false, t->lapTimes2},
+                                     {"key 4 without a record: one trophy", 1, 4, false, t->lapTimes1},
+                                     {"key 4 with a record", 1, 4, true, record},
+                                     {"key 3", 1, 3, false, t->lapTimes3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PageGame* page = open(9);
+        ASSERT_NE(page, nullptr);
+        t->lapTimes = k.withRecord ? std::optional<std::vector<int>>(record) : std::nullopt;
+        page->chooseTarget(k.target);
+        page->endRace(k.trophies); // not running yet: nothing
+        EXPECT_FALSE(page->finishing());
+        press(page);
+        page->endRace(k.trophies);
+        const int frames = roundToInt32(k.times.back() * 60.0 / 1000 - 5);
+        EXPECT_EQ(page->sim->car->runningFrames, frames);
+        EXPECT_EQ(page->sim->car->lapTimes.back(), roundToInt32(frames * 1000.0 / 60));
+        EXPECT_EQ(page->sim->car->lapTimes.front(), k.times.front());
+        ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
+        engine->setPage(nullptr);
+        rows("DELETE FROM records");
+        t->lapTimes.reset();
+    }
+}
+
 TEST_F(PageGameTest, CameraScaleHysteresis) {
     PageGame* page = open(1);
     ASSERT_NE(page, nullptr);
