@@ -138,6 +138,8 @@ void GPUSprite::setTexture(std::shared_ptr<GPUTexture> TEXTURE) {
 bool GPUSprite::hitTest(double X, double Y) {
     const Utils::Rect f = frame();
     const double w = f.width * _scaleX, h = f.height * _scaleY;
+    // A sprite shrunk to nothing (a button still waiting to grow in) has no inside to touch.
+    if (w + hitMarginLeft + hitMarginRight <= 0 || h + hitMarginTop + hitMarginBottom <= 0) return false;
     const double left = _x - _pivotX * w, top = _y - _pivotY * h;
     return left - hitMarginLeft <= X && X <= left + w + hitMarginRight && top - hitMarginTop <= Y &&
            Y <= top + h + hitMarginBottom;

@@ -188,6 +188,13 @@ TEST_F(GPUSpriteTest, TouchBoxFollowsFrameScalePivotAndMarginsNotTurnOrMirror) {
         {"turned: same box", [](GPUSprite& S) { S.rotation(1); }, 119, 91, true},
         {"mirrored: same box", [](GPUSprite& S) { S.flipX(true); }, 119, 100, true},
         {"negative scale: empty", [](GPUSprite& S) { S.scaleX(-1); }, 100, 100, false},
+        {"scale 0: not even its centre", [](GPUSprite& S) { S.scale(0); }, 100, 100, false},
+        {"scale 0 with margins: the margins",
+         [](GPUSprite& S) {
+             S.scale(0);
+             S.hitMarginLeft = S.hitMarginRight = S.hitMarginTop = S.hitMarginBottom = 3;
+         },
+         98, 100, true},
     };
     for (const Case& c : cases) {
         GPUSprite* s = sprite(100, 100);

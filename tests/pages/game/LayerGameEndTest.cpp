@@ -223,6 +223,34 @@ TEST_F(LayerGameEndTest, EntryTimeline) {
         EXPECT_DOUBLE_EQ(cup->scale(), 0.8);
 }
 
+// Without a share button the layer takes touches at 0.4 s, while the buttons wait at scale 0 until 1 s: a tap
+// on a button's very centre then does nothing, and the same tap once it has grown works.
+TEST_F(LayerGameEndTest, ButtonsNotGrownYetTakeNoTap) {
+    makeStage(SCALES[1]);
+    makeWords();
+    auto layer = make({800, 0, 1, 2});
+    build(*layer);
+    int again = 0, menu = 0;
+    layer->signalPlay.add([&](int) { ++again; });
+    layer->signalMenu.add([&] { ++menu; });
+    layer->animateIn(0);
+    frames(30);
+    ASSERT_TRUE(layer->touchable);
+    ASSERT_EQ(layer->btnRestart->scale(), 0);
+    tap(layer->btnRestart);
+    tap(layer->btnMenu);
+    frames(10);
+    EXPECT_EQ(layer->btnRestart->scale(), 0) << "no press tween grew it early";
+    EXPECT_TRUE(layer->touchable) << "no exit began";
+    frames(60);
+    tap(layer->btnRestart);
+    frames(90);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(menu, 0);
+    stage->removeLayer(layer);
+    layer->destroy();
+}
+
 // A race that opens the next pack shows its poster: the word flies back up at 3 s, the poster falls at
 // 3.5 s, and the buttons come 2 s later than without it.
 TEST_F(LayerGameEndTest, UnlockPosterShiftsTheEntry) {
