@@ -1,6 +1,8 @@
 // The real game binary over an application or storage folder with one file broken as a failed download or
 // a full disk leaves it: the game starts anyway, or ends at once with a clear line and a non-zero code. It
 // never stays on its splash and never crashes.
+#include "support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,26 +19,9 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome runCommand(const std::string& COMMAND) {
-    Outcome result;
-    FILE* pipe = ::popen((COMMAND + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::filesystem::path& PATH) {
-    return "'" + PATH.string() + "'";
-}
+using command_test::Outcome;
+using command_test::quoted;
+using command_test::runCommand;
 
 std::string readFile(const std::filesystem::path& FILE) {
     std::ifstream in(FILE, std::ios::binary);

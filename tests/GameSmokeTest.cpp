@@ -2,6 +2,8 @@
 // end cleanly and show the splash or the first page.
 #include "platform/raster/Png.h"
 
+#include "support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,26 +16,9 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome runCommand(const std::string& COMMAND) {
-    Outcome result;
-    FILE* pipe = ::popen((COMMAND + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::filesystem::path& PATH) {
-    return "'" + PATH.string() + "'";
-}
+using command_test::Outcome;
+using command_test::quoted;
+using command_test::runCommand;
 
 // Share of pixels in the region whose colour passes TEST.
 template <typename Accept>

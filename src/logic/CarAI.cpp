@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "utils/Rounding.h"
+#include "utils/SeededRandom.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,20 +23,8 @@ std::filesystem::path CarAI::OUTPUT_FOLDER;
 
 namespace {
 
-// splitmix64: small, and the same numbers on every platform and standard library.
-struct SeededSource {
-    std::uint64_t state;
-    double operator()() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        z ^= z >> 31;
-        return static_cast<double>(z >> 11) * 0x1.0p-53;
-    }
-};
-
 CarAI::RandomSource& source() {
-    static CarAI::RandomSource s = SeededSource{std::random_device{}()};
+    static CarAI::RandomSource s = SeededRandom{std::random_device{}()};
     return s;
 }
 
@@ -85,11 +74,11 @@ std::string joined(const std::vector<int>& LIST) {
 // ---- random source ----
 
 void CarAI::setRandom(RandomSource SOURCE) {
-    source() = SOURCE ? std::move(SOURCE) : RandomSource(SeededSource{std::random_device{}()});
+    source() = SOURCE ? std::move(SOURCE) : RandomSource(SeededRandom{std::random_device{}()});
 }
 
 void CarAI::seedRandom(std::uint64_t SEED) {
-    source() = SeededSource{SEED};
+    source() = SeededRandom{SEED};
 }
 
 double CarAI::random() {

@@ -8,6 +8,8 @@
 #include "platform/raster/Png.h"
 #include "support/EngineTestPlatform.h"
 
+#include "support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,26 +51,9 @@ void winFirstRace(const platform::Folders& FOLDERS) {
     EXPECT_FALSE(model.getTrack(1)->locked);
 }
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome runCommand(const std::string& COMMAND) {
-    Outcome result;
-    FILE* pipe = ::popen((COMMAND + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::filesystem::path& PATH) {
-    return "'" + PATH.string() + "'";
-}
+using command_test::Outcome;
+using command_test::quoted;
+using command_test::runCommand;
 
 TEST(MainMenuDeviceStartTest, AReturningPlayerOnAndroidLandsOnTheMainMenu) {
     const std::filesystem::path dir = engine_test::freshDir("skidloop-main-device-");
