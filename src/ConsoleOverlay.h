@@ -1,12 +1,12 @@
 #pragma once
 // The developer converters' log console (F1, F2) over the stage: their text, drawn by one drawer, in a
 // stage-sized picture on a top layer of the GPU stage, uploaded again whenever the text changes.
+#include "core/GPUPictureLayer.h"
 #include "platform/raster/Bitmap.h"
 
 #include <memory>
 #include <string>
 
-class GPUAtlas;
 class GPULayer;
 class GPUStage;
 
@@ -28,20 +28,18 @@ public:
     // after a context loss, once the stage has the new context (detach first).
     void attach(GPUStage& STAGE, int WIDTH, int HEIGHT);
     void detach();
-    bool attached() const { return _layer != nullptr; }
+    bool attached() const { return _picture.layer() != nullptr; }
     // Shows TEXT, uploading only when it changed, and keeps the console above the page's layers, below
     // UNDER when given (the frame-rate box stays on top).
     void show(const std::string& TEXT, const std::shared_ptr<GPULayer>& UNDER = nullptr);
 
     const std::string& text() const { return _text; }
-    const std::shared_ptr<GPULayer>& layer() const { return _layer; }
+    const std::shared_ptr<GPULayer>& layer() const { return _picture.layer(); }
     platform::Bitmap picture() const;
 
 private:
-    GPUStage* _stage = nullptr;
     int _width = 1;
     int _height = 1;
     std::string _text;
-    std::shared_ptr<GPUAtlas> _atlas;
-    std::shared_ptr<GPULayer> _layer;
+    GPUPictureLayer _picture;
 };

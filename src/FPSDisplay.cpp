@@ -1,14 +1,8 @@
 #include "FPSDisplay.h"
 
 #include "Engine.h"
-#include "core/GPUAtlas.h"
-#include "core/GPULayer.h"
-#include "core/GPUManager.h"
-#include "core/GPUSprite.h"
-#include "core/GPUStage.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "platform/gpu/Texture.h"
 #include "platform/raster/TextField.h"
 #include "utils/NumberText.h"
 
@@ -48,11 +42,7 @@ double FPSDisplay::screenScale() {
 void FPSDisplay::onFrame() {
     ++_frames;
     // Pages add their layers later: the box stays above them.
-    if (_stage && _layer && !_stage->layers().empty() && _stage->layers().back() != _layer) {
-        // A copy: the stage's list changes under the call.
-        const std::shared_ptr<GPULayer> top = _stage->layers().back();
-        _stage->setLayerAbove(_layer, top);
-    }
+    _picture.keepOnTop();
     const double now = platform::Clock::nowMs();
     if (now - _lastUpdate <= 1000) return;
     _lastUpdate = now;
@@ -98,33 +88,16 @@ platform::Bitmap FPSDisplay::picture(double SCALE) const {
 
 void FPSDisplay::attach(GPUStage& STAGE, double SCALE) {
     detach();
-    _stage = &STAGE;
     _scale = SCALE > 0 ? SCALE : screenScale();
-    _atlas = std::make_shared<GPUAtlas>("fpsDisplay", nullptr,
-                                        std::make_shared<platform::Bitmap>(picture(_scale)));
-    _atlas->load();
-    _layer = std::make_shared<GPULayer>(_atlas, GPUManager::PROG_DEFAULT);
-    _layer->isUI = true;
-    // Drawn in native pixels, whatever the stage's scale.
-    if (GPUSprite* sprite = _layer->addChild(GPUSprite::getInstance(_atlas->getTexture())))
-        sprite->scale(1 / STAGE.scale());
-    STAGE.addLayer(_layer);
+    _picture.attach(STAGE, "fpsDisplay", picture(_scale));
 }
 
 void FPSDisplay::refresh() {
-    if (!_atlas || !_atlas->texture) return;
-    _atlas->texture->uploadFromBitmap(picture(_scale));
+    _picture.upload(picture(_scale));
 }
 
 void FPSDisplay::detach() {
-    if (_layer) {
-        if (_stage) _stage->removeLayer(_layer);
-        _layer->destroy();
-    }
-    _layer.reset();
-    if (_atlas) _atlas->dispose();
-    _atlas.reset();
-    _stage = nullptr;
+    _picture.detach();
 }
 
 void FPSDisplay::destroy() {

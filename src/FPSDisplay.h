@@ -2,13 +2,13 @@
 // Developer overlay of the frame rate: counts the display frames and, once a second, scrolls a 65 x 21
 // graph one pixel to the right with the new rate as a yellow dot and updates its text line. Shown on the
 // GPU stage as its top layer: one sprite over a small texture of the box, uploaded again on each update.
+#include "core/GPUPictureLayer.h"
 #include "platform/raster/Bitmap.h"
 #include "utils/Signal.h"
 
 #include <memory>
 #include <string>
 
-class GPUAtlas;
 class GPULayer;
 class GPUStage;
 
@@ -45,7 +45,7 @@ public:
     // The whole box as it shows, SCALE output pixels per box pixel: black at 75 % opacity, the text line
     // in yellow at the top, the graph 15 pixels down. The text is drawn at that scale, so it stays sharp.
     platform::Bitmap picture(double SCALE = 1) const;
-    const std::shared_ptr<GPULayer>& layer() const { return _layer; }
+    const std::shared_ptr<GPULayer>& layer() const { return _picture.layer(); }
 
 private:
     void refresh();
@@ -57,8 +57,6 @@ private:
     bool _listening = false;
     Signal<>::Listener _frameListener;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
-    GPUStage* _stage = nullptr;
     double _scale = 1;
-    std::shared_ptr<GPUAtlas> _atlas;
-    std::shared_ptr<GPULayer> _layer;
+    GPUPictureLayer _picture;
 };

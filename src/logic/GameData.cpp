@@ -2,6 +2,7 @@
 
 #include "debug.h"
 #include "utils/NumberText.h"
+#include "utils/TextSplit.h"
 #include "utils/URLLoad.h"
 #include "utils/UtilsString.h"
 
@@ -49,17 +50,6 @@ constexpr Row ROWS[] = {
     {19, &SimCarData::espRestitution},
 };
 
-std::vector<std::string> splitAt(const std::string& TEXT, char SEPARATOR) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = TEXT.find(SEPARATOR, start);
-        parts.push_back(TEXT.substr(start, at == std::string::npos ? at : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
 } // namespace
 
 bool GameData::parse(const std::string& TEXT, std::vector<SimCarData>& RECORDS, int* PROBLEMS) {
@@ -73,9 +63,9 @@ bool GameData::parse(const std::string& TEXT, std::vector<SimCarData>& RECORDS, 
         }
     } report{problems, PROBLEMS};
     std::vector<std::vector<std::string>> rows;
-    const std::vector<std::string> lines = splitAt(TEXT, '\n');
+    const std::vector<std::string> lines = splitText(TEXT, '\n');
     for (size_t i = 1; i < lines.size(); ++i)
-        if (!lines[i].empty() && lines[i][0] == '#') rows.push_back(splitAt(lines[i], ','));
+        if (!lines[i].empty() && lines[i][0] == '#') rows.push_back(splitText(lines[i], ','));
     if (rows.empty()) {
         debug("GameData.parse(): the tuning table has no value rows");
         return false;
