@@ -61,10 +61,11 @@ int table(int REPEAT, const std::string& SEED) {
     std::map<std::string, std::vector<double>> runs;
     for (int r = 0; r < REPEAT; ++r) {
         for (int n : counts) {
-            const std::string arg = std::to_string(n) + " --seed " + SEED;
             for (const char* kind : {"sdl", "color", "alpha"}) {
-                const std::string command =
-                    std::strcmp(kind, "sdl") == 0 ? sdl + " " + arg : self + " sprites " + arg + " " + kind;
+                const std::string seed = " --seed " + SEED;
+                const std::string command = std::strcmp(kind, "sdl") == 0
+                                                ? sdl + " " + std::to_string(n) + seed
+                                                : self + " sprites " + std::to_string(n) + " " + kind + seed;
                 const std::vector<double> v = runChild(command);
                 if (v.size() < 2) continue;
                 runs[std::string(kind) + std::to_string(n)].push_back(v[0]);
@@ -119,14 +120,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string seed = "1";
     int repeat = 3;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--seed") seed = args[i + 1];
-        if (args[i] == "--repeat") repeat = std::max(1, std::atoi(args[i + 1].c_str()));
+    std::uint64_t seedValue = 1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--seed" && args[i] != "--repeat") continue;
+        std::uint64_t value = 0;
+        // Checked whole: the seed goes into the children's command lines.
+        if (i + 1 >= args.size() || !bench::parseCount(args[i + 1].c_str(), value) ||
+            (args[i] == "--repeat" && (value < 1 || value > 100))) {
+            std::fprintf(stderr, "usage: skidloop_bench_table [--repeat N] [--seed N]\n");
+            return 2;
+        }
+        if (args[i] == "--seed")
+            seed = std::to_string(seedValue = value);
+        else
+            repeat = static_cast<int>(value);
     }
-    const std::uint64_t seedValue = std::strtoull(seed.c_str(), nullptr, 10);
     if (args.empty() || args[0].rfind("--", 0) == 0) return table(repeat, seed);
-    if (args[0] == "sprites" && args.size() >= 3)
-        return bench::spriteFrame(std::atoi(args[1].c_str()), args[2] == "color", seedValue);
+    std::uint64_t sprites = 0;
+    if (args[0] == "sprites" && args.size() >= 3 && bench::parseCount(args[1].c_str(), sprites) &&
+        sprites <= 1000000 && (args[2] == "color" || args[2] == "alpha"))
+        return bench::spriteFrame(static_cast<int>(sprites), args[2] == "color", seedValue);
     if (args[0] == "race-fake") return bench::raceFrame(false, seedValue);
     if (args[0] == "race-gl") return bench::raceFrame(true, seedValue);
     if (args[0] == "start") return bench::startUp(selfDir);

@@ -12,14 +12,15 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    std::uint64_t sprites = 0, seed = 1;
+    bool good = argc >= 2 && bench::parseCount(argv[1], sprites) && sprites <= 1000000;
+    for (int i = 2; good && i < argc; i += 2)
+        good = std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && bench::parseCount(argv[i + 1], seed);
+    if (!good) {
         std::fprintf(stderr, "usage: skidloop_bench_sdl SPRITES [--seed N]\n");
         return 2;
     }
-    const int count = std::atoi(argv[1]);
-    std::uint64_t seed = 1;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
+    const int count = static_cast<int>(sprites);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
         bench::moveAll(movers);
         for (int i = 0; i < count; ++i) {
             const bench::Mover& m = movers[static_cast<std::size_t>(i)];
-            const SDL_Color color{m.tint[0], m.tint[1], m.tint[2], m.tint[3]};
+            // The tinted run's colours: matrix i % 4 and the sprite's own alpha.
+            const float* tint = bench::SPRITE_TINTS[i % 4];
+            const SDL_Color color{static_cast<Uint8>(255 * tint[0]), static_cast<Uint8>(255 * tint[1]),
+                                  static_cast<Uint8>(255 * tint[2]), m.tint[3]};
             for (int c = 0; c < 4; ++c) {
                 SDL_Vertex& v = vertices[static_cast<std::size_t>(i) * 4 + c];
                 v.position = {m.x + corners[c][0] * bench::SPRITE_SIZE,

@@ -25,11 +25,9 @@ namespace {
 class TintLayer : public GPULayer {
 public:
     TintLayer(std::shared_ptr<GPUAtlas> ATLAS, unsigned PROGRAM) : GPULayer(ATLAS, PROGRAM) {
-        for (int m = 0; m < 4; ++m) {
-            const float tint[4][3] = {{1, 0.6f, 0.5f}, {0.5f, 1, 0.6f}, {0.6f, 0.5f, 1}, {1, 1, 1}};
+        for (int m = 0; m < 4; ++m)
             for (int row = 0; row < 4; ++row)
-                _matrices[m * 16 + row * 4 + row] = row < 3 ? tint[m][row] : 1;
-        }
+                _matrices[m * 16 + row * 4 + row] = row < 3 ? SPRITE_TINTS[m][row] : 1;
     }
     void draw() override {
         if (programId0 == GPUManager::PROG_COLOR_LIST && _gpuContext) {

@@ -18,6 +18,21 @@ constexpr int SPRITE_SIZE = 32;
 constexpr int FIRST_FRAME = 30;
 constexpr int LAST_FRAME = 300;
 
+// The four colour matrices' diagonals (r, g, b) of the tinted run; sprite i takes SPRITE_TINTS[i % 4].
+inline constexpr float SPRITE_TINTS[4][3] = {{1, 0.6f, 0.5f}, {0.5f, 1, 0.6f}, {0.6f, 0.5f, 1}, {1, 1, 1}};
+
+// A whole non-negative number, nothing else: the benches' arguments go into command lines.
+inline bool parseCount(const char* TEXT, std::uint64_t& VALUE) {
+    if (!TEXT || !*TEXT) return false;
+    std::uint64_t v = 0;
+    for (const char* c = TEXT; *c; ++c) {
+        if (*c < '0' || *c > '9' || v > (UINT64_MAX - 9) / 10) return false;
+        v = v * 10 + static_cast<std::uint64_t>(*c - '0');
+    }
+    VALUE = v;
+    return true;
+}
+
 struct Mover {
     float x, y, dx, dy;
     std::array<std::uint8_t, 4> tint; // r, g, b, a
