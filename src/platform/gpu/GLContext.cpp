@@ -91,6 +91,10 @@ protected:
             // Fresh storage: the driver never waits for draws still reading the old one.
             gl.BufferData(GL_ARRAY_BUFFER, bytes, DATA, GL_DYNAMIC_DRAW);
             if (!_shadow.empty()) std::memcpy(_shadow.data(), DATA, static_cast<std::size_t>(bytes));
+        } else if (_shadow.empty() && _written) {
+            // The whole was uploaded without a copy: only the driver knows the rest, so write in place.
+            gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(START) * dataPerVertex() * 4, bytes,
+                             DATA);
         } else {
             // A part: a copy of the whole keeps the storage replaceable instead of written under a draw.
             if (_shadow.empty()) _shadow.resize(static_cast<std::size_t>(numVertices()) * per);
@@ -104,6 +108,7 @@ protected:
                                  DATA);
         }
         inFlight = false;
+        _written = true;
         _core->check("VertexBuffer.uploadFromVector");
     }
     void release() override {
@@ -116,8 +121,10 @@ protected:
 
 private:
     std::shared_ptr<GLCore> _core;
-    // Filled from the first partial upload on; until then every upload is whole.
+    // Kept when the first upload is a part, and from then on; a buffer first uploaded whole keeps no copy
+    // (whole uploads are the common case, and copying them would cost every frame).
     std::vector<float> _shadow;
+    bool _written = false;
 };
 
 class GLIndexBuffer : public IndexBuffer {

@@ -625,6 +625,9 @@ std::optional<Failure> ProgramTranslator::translate(std::string_view TEXT) {
         _lineText = "ife";
         return fail("ife is never closed by eif");
     }
+    for (int i = 0; i < ShaderAssembler::VARYINGS; ++i)
+        if (flatVaryings & (1 << i) && !varyingsWritten[i])
+            return Failure{"vertex: flat v" + std::to_string(i) + " is never written"};
     if (_output != 0xF) {
         std::string name = _vertex ? "op" : "oc";
         return Failure{

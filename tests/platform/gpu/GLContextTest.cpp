@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,48 @@ TEST(GLContext, ConstantsSurviveProgramSwitches) {
     gpu.setProgramConstantsFromVector(ProgramType::FRAGMENT, 0, std::vector<float>{1, 0, 0, 1});
     EXPECT_EQ(pixel(fromVertex), (std::vector<int>{0, 76, 0, 179}));
     EXPECT_EQ(pixel(fromFragment), (std::vector<int>{255, 0, 0, 255}));
+}
+
+// A part rewritten after the whole was drawn leaves the rest as it was, whether the first upload was whole
+// or a part.
+TEST(GLContext, PartialVertexUploadsKeepTheRest) {
+    GLTestWindow window(2, 1);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    auto indices = gpu.createIndexBuffer(12);
+    indices->uploadFromVector(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}, 0, 12);
+    // Two quads, the left and the right pixel; each vertex: x, y, then the colour's red and green.
+    auto quad = [](float X0, float X1, float R, float G) {
+        return std::vector<float>{X0, -1, R, G, X0, 1, R, G, X1, 1, R, G, X1, -1, R, G};
+    };
+    std::vector<float> both = quad(-1, 0, 1, 0);
+    const std::vector<float> right = quad(0, 1, 1, 0);
+    both.insert(both.end(), right.begin(), right.end());
+    auto colours = program(gpu, "mov oc v0", "mov op va0\nmov v0 va1");
+    auto draw = [&](const std::shared_ptr<VertexBuffer>& VERTICES) {
+        gpu.setProgram(colours);
+        gpu.setVertexBufferAt(0, VERTICES, 0, VertexBufferFormat::FLOAT_2);
+        gpu.setVertexBufferAt(1, VERTICES, 2, VertexBufferFormat::FLOAT_2);
+        gpu.clear(0, 0, 1, 1);
+        gpu.drawTriangles(indices, 0, 4);
+        RgbaImage image = gpu.readBackBuffer();
+        return std::vector<int>{image.at(0, 0)[0], image.at(0, 0)[1], image.at(1, 0)[0], image.at(1, 0)[1]};
+    };
+    for (bool wholeFirst : {true, false}) {
+        auto vertices = gpu.createVertexBuffer(8, 4);
+        if (wholeFirst) {
+            vertices->uploadFromVector(both, 0, 8);
+        } else {
+            vertices->uploadFromVector(std::span<const float>(both).first(16), 0, 4);
+            vertices->uploadFromVector(std::span<const float>(both).subspan(16), 4, 4);
+        }
+        EXPECT_EQ(draw(vertices), (std::vector<int>{255, 0, 255, 0})) << wholeFirst;
+        // The right quad turns green, the left stays red.
+        vertices->uploadFromVector(quad(0, 1, 0, 1), 4, 4);
+        EXPECT_EQ(draw(vertices), (std::vector<int>{255, 0, 0, 255})) << wholeFirst;
+        vertices->uploadFromVector(quad(-1, 0, 0, 1), 0, 4);
+        EXPECT_EQ(draw(vertices), (std::vector<int>{0, 255, 0, 255})) << wholeFirst;
+    }
 }
 
 // A loss turns every old handle into a logged no-op, even against the new context; the new context and its

@@ -68,6 +68,7 @@ const std::vector<Bad> BAD = {
     {VERTEX, "flat v0\nmov oc v0", "fragment line 1: flat works in vertex programs only"},
     {"mov op va0\nmov v0 va1\nflat v0.x", FRAGMENT, "vertex line 3: flat takes a whole varying"},
     {"mov op va0\nmov v0 va1\nflat vt0", FRAGMENT, "flat takes a whole varying"},
+    {"mov op va0\nmov v0 va1\nflat v1", FRAGMENT, "vertex: flat v1 is never written"},
 };
 
 } // namespace
