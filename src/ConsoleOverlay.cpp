@@ -11,6 +11,7 @@ ConsoleOverlay::~ConsoleOverlay() {
 void ConsoleOverlay::draw(const std::string& TEXT, platform::Bitmap& TARGET) {
     platform::TextField field;
     field.format = platform::TextFormat("Segoe UI", FONT_SIZE, COLOR);
+    field.wordWrap = true;
     field.setSize(TARGET.width(), TARGET.height());
     field.setTextUtf8(TEXT);
     TARGET.draw(field);

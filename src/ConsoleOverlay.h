@@ -21,7 +21,7 @@ public:
     ConsoleOverlay& operator=(const ConsoleOverlay&) = delete;
 
     // The console's text as a field of TARGET's size, from the top in "Segoe UI", drawn over what TARGET
-    // holds. Lines longer or more than the field are cut, as in the original console.
+    // holds, word-wrapped at the field's width; lines past its bottom are cut.
     static void draw(const std::string& TEXT, platform::Bitmap& TARGET);
 
     // Puts the console over the whole of STAGE as its top layer, in native pixels (WIDTH x HEIGHT). Again

@@ -610,10 +610,12 @@ void Engine::onKeyUp(const platform::KeyEvent& EVENT) {
     } else if (auto language = LANGUAGES.find(code); language != LANGUAGES.end()) {
         Translation::setLanguage(language->second);
     } else if (code == Converter::KEY_CODE) {
+        if (_converter) _earlierConverters.push_back(std::move(_converter));
         _converter = std::make_unique<Converter>();
         _converter->run();
         openConsole(false);
     } else if (code == KeyCode::F2) {
+        if (_converterTranslation) _earlierTranslationTools.push_back(std::move(_converterTranslation));
         _converterTranslation = std::make_unique<ConverterTranslation>();
         _converterTranslation->run();
         openConsole(true);
@@ -622,30 +624,23 @@ void Engine::onKeyUp(const platform::KeyEvent& EVENT) {
 
 void Engine::openConsole(bool TRANSLATION) {
     _consoleTranslation = TRANSLATION;
-    _consoleEnd = platform::Clock::nowMs() + CONSOLE_HOLD_MS;
     if (!_console) _console = std::make_unique<ConsoleOverlay>();
     updateConsole();
 }
 
 void Engine::updateConsole() {
     if (!_console) return;
-    const bool translation = _consoleTranslation && _converterTranslation;
-    if (!translation && !_converter) {
-        _console.reset();
-        return;
-    }
-    const bool running = translation ? _converterTranslation->running() : _converter->running();
-    const double now = platform::Clock::nowMs();
-    if (running) _consoleEnd = now + CONSOLE_HOLD_MS;
-    if (now >= _consoleEnd) {
+    const std::string* text = _consoleTranslation
+                                  ? (_converterTranslation ? &_converterTranslation->txt : nullptr)
+                                  : (_converter ? &_converter->txt : nullptr);
+    if (!text) {
         _console.reset();
         return;
     }
     // Attached again here after a context loss, once the stage has the new context.
     if (!_console->attached() && stageGPU && _manager)
         _console->attach(*stageGPU, WIDTH_NATIVE, HEIGHT_NATIVE);
-    _console->show(translation ? _converterTranslation->txt : _converter->txt,
-                   _fpsDisplay ? _fpsDisplay->layer() : nullptr);
+    _console->show(*text, _fpsDisplay ? _fpsDisplay->layer() : nullptr);
 }
 
 std::int32_t Engine::soGetInt(const std::string& ID, std::int32_t DEFAULT) const {

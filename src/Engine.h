@@ -58,7 +58,6 @@ public:
     static std::int32_t WIDTH;
     static std::int32_t HEIGHT;
     // How long a converter's console stays after its run ended, in milliseconds.
-    static constexpr double CONSOLE_HOLD_MS = 4000;
     // The shadow of the text cut-outs that pages render into atlases; set by init().
     static std::vector<platform::GlowFilter> FILTERS_SHADOW;
 
@@ -139,7 +138,7 @@ private:
     void connectInput();
     // The frame-rate box is shown while Model::FPS_DISPLAY is on (from the model's ready step on).
     void followFpsSwitch();
-    // The console of the converter started last shows while it runs and CONSOLE_HOLD_MS after.
+    // The console of the converter started last covers the stage from its start on, and stays.
     void openConsole(bool TRANSLATION);
     void updateConsole();
     void onPageReady();
@@ -158,9 +157,11 @@ private:
     std::unique_ptr<FPSDisplay> _fpsDisplay;
     std::unique_ptr<Converter> _converter;
     std::unique_ptr<ConverterTranslation> _converterTranslation;
+    // Tools started before the last of their kind: they live on under it and finish their runs.
+    std::vector<std::unique_ptr<Converter>> _earlierConverters;
+    std::vector<std::unique_ptr<ConverterTranslation>> _earlierTranslationTools;
     std::unique_ptr<ConsoleOverlay> _console;
     bool _consoleTranslation = false;
-    double _consoleEnd = 0;
     std::shared_ptr<PageBase> _page;
     // Pages destroyed during this frame: their memory goes at its end.
     std::vector<std::shared_ptr<PageBase>> _destroyedPages;

@@ -1,5 +1,6 @@
 // The engine over the fake runtime and the recording GPU context, with recording pages from the factory.
 #include "Engine.h"
+#include "ConverterTranslation.h"
 #include "core/GPUManager.h"
 #include "core/GPUSprite.h"
 #include "core/GPUStage.h"
@@ -26,6 +27,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +74,11 @@ public:
 };
 
 } // namespace
+
+std::string readText(const std::filesystem::path& PATH) {
+    std::ifstream in(PATH, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -622,4 +630,43 @@ TEST_F(EngineTest, FrameRateBoxStaysOnTopWhileSwitchedOn) {
     EXPECT_EQ(std::find(layers.begin(), layers.end(), box), layers.end());
     engine->stageGPU->removeLayer(pageLayer);
     pageLayer->destroy();
+}
+
+// F2's console covers the stage from the tool's start on, under the frame-rate box, and stays after the
+// run; a second F2 puts a new tool over the first, whose run still finishes and writes its file.
+TEST_F(EngineTest, TranslationConsoleStaysAndAnEarlierToolFinishesItsRun) {
+    const ConverterTranslation::Fetch savedFetch = ConverterTranslation::FETCH;
+    std::vector<ConverterTranslation::Done> answers;
+    ConverterTranslation::FETCH = [&](const std::string&, ConverterTranslation::Done DONE) {
+        answers.push_back(std::move(DONE));
+    };
+    ConverterTranslation::EMBED_FOLDER = dir.string();
+    Model::FPS_DISPLAY = true;
+    start("win");
+    const auto& layers = engine->stageGPU->layers();
+    runtime->stepFrame();
+    const std::shared_ptr<GPULayer> box = layers.back();
+    engine->onKeyUp(platform::KeyEvent{platform::KeyCode::F2});
+    runtime->stepFrame();
+    ASSERT_GE(layers.size(), 3U);
+    const std::shared_ptr<GPULayer> console = layers[layers.size() - 2];
+    EXPECT_EQ(layers.back(), box);
+    EXPECT_TRUE(console->isUI);
+    ASSERT_EQ(answers.size(), 1U);
+
+    engine->onKeyUp(platform::KeyEvent{platform::KeyCode::F2});
+    ASSERT_EQ(answers.size(), 2U);
+    // The first tool's sheet arrives after the second started: its file is still written.
+    answers[0](true, "ID,en\nMAIN_PLAY,first\n");
+    EXPECT_NE(readText(dir / "translation.json").find("first"), std::string::npos);
+    answers[1](true, "ID,en\nMAIN_PLAY,second\n");
+    EXPECT_NE(readText(dir / "translation.json").find("second"), std::string::npos);
+    // Long after both runs the console is still over the stage.
+    runtime->runFrames(400);
+    EXPECT_NE(std::find(layers.begin(), layers.end(), console), layers.end());
+    EXPECT_EQ(layers.back(), box);
+
+    Model::FPS_DISPLAY = false;
+    ConverterTranslation::FETCH = savedFetch;
+    ConverterTranslation::EMBED_FOLDER.clear();
 }

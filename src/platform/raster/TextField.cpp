@@ -71,14 +71,15 @@ TextField::TextField() = default;
 TextField::~TextField() = default;
 TextField::TextField(const TextField& OTHER)
     : format(OTHER.format), embedFonts(OTHER.embedFonts), gridFitType(OTHER.gridFitType),
-      antiAliasType(OTHER.antiAliasType), autoSize(OTHER.autoSize), filters(OTHER.filters),
-      _text(OTHER._text), _width(OTHER._width), _height(OTHER._height) {}
+      antiAliasType(OTHER.antiAliasType), autoSize(OTHER.autoSize), wordWrap(OTHER.wordWrap),
+      filters(OTHER.filters), _text(OTHER._text), _width(OTHER._width), _height(OTHER._height) {}
 TextField& TextField::operator=(const TextField& OTHER) {
     format = OTHER.format;
     embedFonts = OTHER.embedFonts;
     gridFitType = OTHER.gridFitType;
     antiAliasType = OTHER.antiAliasType;
     autoSize = OTHER.autoSize;
+    wordWrap = OTHER.wordWrap;
     filters = OTHER.filters;
     _text = OTHER._text;
     _width = OTHER._width;
@@ -117,6 +118,7 @@ const TextField::Layout& TextField::measured() const {
     key += '\0' + format.font + '\0' + std::to_string(format.size) + (format.bold ? "b" : "r") +
            (embedFonts ? "e" : "d") + std::to_string(int(gridFitType)) + std::to_string(int(antiAliasType)) +
            '/' + std::to_string(FontRegistry::generation());
+    if (wordWrap && autoSize == TextFieldAutoSize::NONE) key += "w" + std::to_string(_width);
     if (!_cache || key != _cacheKey) {
         _cache = std::make_unique<Layout>(computeLayout(1));
         _cacheKey = std::move(key);
@@ -163,11 +165,16 @@ TextField::Layout TextField::computeLayout(double SCALE) const {
     l.ascent = asc;
     l.lineHeight = asc + desc + gap;
 
+    const bool wrap = wordWrap && autoSize == TextFieldAutoSize::NONE;
+    const double inner = std::max(0.0, (_width - 2 * GUTTER) * SCALE);
     for (const std::u32string& chars : splitLines(_text)) {
         Layout::Line line;
         double pen = 0;
         FontFace* prevFace = nullptr;
         FT_UInt prevIndex = 0;
+        // Where the line may break: the glyph after the last space, and the pen there.
+        std::size_t breakAt = 0;
+        double breakPen = 0, spacePen = 0;
         for (char32_t c : chars) {
             FontFace* face = primary;
             FT_UInt index = 0;
@@ -192,7 +199,31 @@ TextField::Layout TextField::computeLayout(double SCALE) const {
             double extra = (ft->glyph->advance.x - before) / 64.0;
             double advance = l.hinted ? roundHalfUp(ft->glyph->advance.x / 64.0)
                                       : ft->glyph->linearHoriAdvance / 65536.0 + extra;
+            if (wrap && pen + advance > inner && !line.glyphs.empty() && c != U' ') {
+                // The rest moves to a new line: from the last space, or from this glyph inside a long word.
+                const std::size_t cut = breakAt > 0 ? breakAt : line.glyphs.size();
+                const double cutPen = breakAt > 0 ? breakPen : pen;
+                Layout::Line next;
+                for (std::size_t g = cut; g < line.glyphs.size(); ++g) {
+                    Layout::Glyph moved = line.glyphs[g];
+                    moved.x -= cutPen;
+                    next.glyphs.push_back(moved);
+                }
+                line.glyphs.resize(cut);
+                line.width = breakAt > 0 ? spacePen : pen;
+                l.textWidth = std::max(l.textWidth, line.width);
+                l.lines.push_back(std::move(line));
+                line = std::move(next);
+                pen -= cutPen;
+                breakAt = 0;
+                prevFace = nullptr;
+            }
             line.glyphs.push_back({face, index, pen, bold});
+            if (c == U' ') {
+                spacePen = pen;
+                breakAt = line.glyphs.size();
+                breakPen = pen + advance;
+            }
             pen += advance;
             prevFace = face;
             prevIndex = index;

@@ -25,8 +25,9 @@ enum class AntiAliasType { NORMAL, ADVANCED };
 enum class TextFieldAutoSize { NONE, LEFT, CENTER, RIGHT };
 
 // A box of text drawn with FreeType, in one format. Lines break at line feeds, carriage returns and
-// CR LF pairs; nothing wraps. The text starts GUTTER pixels inside the box on each side. Device fonts
-// (embedFonts off, or a name not embedded) are always fitted to the pixel grid.
+// CR LF pairs, and with wordWrap also where the next glyph would pass the box's inner width. The text starts
+// GUTTER pixels inside the box on each side. Device fonts (embedFonts off, or a name not embedded) are always
+// fitted to the pixel grid.
 class TextField {
 public:
     static constexpr double GUTTER = 2;
@@ -36,6 +37,9 @@ public:
     GridFitType gridFitType = GridFitType::PIXEL;
     AntiAliasType antiAliasType = AntiAliasType::NORMAL;
     TextFieldAutoSize autoSize = TextFieldAutoSize::NONE;
+    // Breaks a line too long for the box after its last space (inside a word that has none); only when
+    // autoSize is NONE.
+    bool wordWrap = false;
     // Applied, in order, to the drawn text before it is composited.
     std::vector<GlowFilter> filters;
 

@@ -111,6 +111,41 @@ TEST_F(TextFieldTest, LinesBreakAtEveryKindOfLineEnd) {
     EXPECT_EQ(field(u"").textHeight(), 0);
 }
 
+// A wrapped line breaks after its last space that fits, or inside a word wider than the box; every line
+// keeps within the box, and a field without wordWrap, or sized to its text, never wraps.
+TEST_F(TextFieldTest, WordWrapBreaksAtSpacesOrInsideALongWord) {
+    const double one = field(u"Wide").textHeight();
+    const double wide = field(u"Wide line").textWidth();
+    struct Case {
+        std::u16string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {u"Wide line", 1},                // fits
+        {u"Wide line Wide line", 2},      // breaks at the middle space
+        {u"Wide line\nWide line abc", 3}, // a line end and a wrap
+    };
+    for (const Case& c : cases) {
+        TextField t = field(c.text);
+        t.autoSize = TextFieldAutoSize::NONE;
+        t.wordWrap = true;
+        t.setSize(wide + 2 * TextField::GUTTER + 1, 400);
+        EXPECT_EQ(t.textHeight(), one * c.lines) << c.lines;
+        EXPECT_LE(t.textWidth(), wide + 1) << c.lines;
+        t.wordWrap = false;
+        EXPECT_EQ(t.textHeight(), one * (c.text.find(u'\n') != std::u16string::npos ? 2 : 1));
+    }
+    TextField word = field(u"WidelineWidelineWideline");
+    word.autoSize = TextFieldAutoSize::NONE;
+    word.wordWrap = true;
+    word.setSize(wide + 2 * TextField::GUTTER, 400);
+    EXPECT_GE(word.textHeight(), one * 3) << "a word wider than the box breaks inside";
+    EXPECT_LE(word.textWidth(), wide);
+    TextField sized = field(u"Wide line Wide line");
+    sized.wordWrap = true;
+    EXPECT_EQ(sized.textHeight(), one);
+}
+
 TEST_F(TextFieldTest, HasGlyphsAsksTheEmbeddedFontOnly) {
     struct Case {
         std::u16string text;
