@@ -77,6 +77,10 @@ void CarAI::setRandom(RandomSource SOURCE) {
     source() = SOURCE ? std::move(SOURCE) : RandomSource(SeededRandom{std::random_device{}()});
 }
 
+CarAI::RandomSource CarAI::randomSource() {
+    return source();
+}
+
 void CarAI::seedRandom(std::uint64_t SEED) {
     source() = SeededRandom{SEED};
 }

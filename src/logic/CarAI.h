@@ -64,6 +64,8 @@ public:
     // Uniform numbers in [0, 1). One source for every draw of the drivers and the tuner; tests seed it.
     using RandomSource = std::function<double()>;
     static void setRandom(RandomSource SOURCE);
+    // The source in use, to put back after a seeded run.
+    static RandomSource randomSource();
     // A seeded generator of our own, identical on every platform.
     static void seedRandom(std::uint64_t SEED);
     static double random();

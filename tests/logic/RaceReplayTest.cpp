@@ -1,3 +1,4 @@
+#include "logic/CarAI.h"
 #include "logic/HeadlessRace.h"
 #include "race/ToolRace.h"
 #include "support/RaceFixture.h"
@@ -173,6 +174,9 @@ TEST_F(RaceReplayTest, TheRaceToolRefusesBadInputClearly) {
         {{layout, "--table", table, "--throttle", "fast"}, 2, "bad throttle pattern"},
         {{layout, "--table", table, "--laps", "0"}, 2, "bad argument"},
         {{layout, "--table", table, "--seed", "-1"}, 2, "bad argument"},
+        {{layout, "--table", table, "--seed", "x"}, 2, "bad argument"},
+        {{layout, "--table", table, "--seed", ""}, 2, "bad argument"},
+        {{layout, "--table", table, "--seed", "99999999999999999999999"}, 2, "bad argument"},
         {{layout, "--table", table, "--ghost", "0,1x,5", "--max-frames", "5"}, 3, "not a list of frames"},
         {{layout, "--table", table, "--throttle", "off", "--max-frames", "50"}, 3, ""},
     };
@@ -194,6 +198,8 @@ TEST_F(RaceReplayTest, AComputerOpponentRepeatsUnderOneSeed) {
                                            "50/12",
                                            "--seed",
                                            "17"};
+    // The caller's own source is put back after each seeded run.
+    CarAI::setRandom([] { return 0.25; });
     std::string first;
     for (int run = 0; run < 2; ++run) {
         std::ostringstream out, err;
@@ -203,5 +209,7 @@ TEST_F(RaceReplayTest, AComputerOpponentRepeatsUnderOneSeed) {
             first = out.str();
         else
             EXPECT_EQ(out.str(), first);
+        EXPECT_EQ(CarAI::random(), 0.25);
     }
+    CarAI::setRandom(nullptr);
 }

@@ -114,14 +114,14 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
     Model::DEBUG = log;
     struct Restore {
         bool was;
-        bool seeded;
+        CarAI::RandomSource source;
         ~Restore() {
             Model::DEBUG = was;
             GameData::reset();
-            // Later races in this process draw from the device again.
-            if (seeded) CarAI::setRandom(nullptr);
+            // Later races in this process draw from the source they had before.
+            if (source) CarAI::setRandom(std::move(source));
         }
-    } restore{debugWas, seed.has_value()};
+    } restore{debugWas, seed ? CarAI::randomSource() : CarAI::RandomSource()};
     if (seed) CarAI::seedRandom(*seed);
 
     const auto table = readFile(tableFile);
