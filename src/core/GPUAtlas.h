@@ -76,6 +76,9 @@ public:
     void textureDefault(std::shared_ptr<GPUTexture> TEXTURE) { _textureDefault = std::move(TEXTURE); }
 
     void load();
+    // A table file's bytes, as load() reads them: a damaged table is logged and leaves none, so the atlas
+    // gets one texture over the whole image. Public for the fuzzer, which has no files.
+    void readTable(const std::vector<std::uint8_t>& BYTES);
     // ON_UPLOAD is called once with the value of signalUploaded.
     void uploadTexture(platform::GPUContext& CONTEXT, std::function<void(bool)> ON_UPLOAD = nullptr);
 
@@ -127,7 +130,6 @@ private:
     void onQueueLoaded();
     void retireQueue();
     [[noreturn]] void raise(const std::string& ERROR, const std::string& DETAIL = "");
-    void readTable(const std::vector<std::uint8_t>& BYTES);
     void onTextureReady();
 
     std::string _id;

@@ -5,6 +5,7 @@
 #include "SkidLoop.h"
 #include "core/GPUAtlas.h"
 #include "core/GPUFont.h"
+#include "core/GPUSprite.h"
 #include "core/GPUTexture.h"
 #include "debug.h"
 #include "gamecenter/GCAchievement.h"
@@ -20,6 +21,7 @@
 #include "model/CarData.h"
 #include "model/Model.h"
 #include "model/TrackData.h"
+#include "pages/game/TilePlacement.h"
 #include "platform/gpu/CompressedTexture.h"
 #include "platform/native/NativeValue.h"
 #include "platform/raster/Bitmap.h"
@@ -54,20 +56,32 @@ void writeFile(const std::filesystem::path& PATH, const std::string& TEXT) {
     std::ofstream(PATH, std::ios::binary | std::ios::trunc) << TEXT;
 }
 
-// A folder of this process alone, emptied for every input that needs files.
+// A folder of this process alone, emptied for every input that needs files, and removed at exit.
 std::filesystem::path scratch(const char* NAME) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("skidloop-fuzz-" + std::to_string(getpid())) / NAME;
+    struct Root {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("skidloop-fuzz-" + std::to_string(getpid()));
+        ~Root() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Root root;
+    const auto folder = root.path / NAME;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     std::filesystem::create_directories(folder);
     return folder;
 }
 
+TrackData raceTrack(CarData* CAR) {
+    return TrackData(0, std::nullopt, "race", 3, "", "", "", std::nullopt, nullptr, nullptr, CAR, nullptr);
+}
+
 // The car every fuzzed race uses: the shipped records are read once.
 struct Race {
     CarData car{1, "car", 100, 0, "", "", "", "SKID|PITCH", ""};
-    TrackData track{0, std::nullopt, "race", 3, "", "", "", std::nullopt, nullptr, nullptr, &car, nullptr};
+    TrackData track = raceTrack(&car);
 };
 
 void loadCarRecords() {
@@ -87,6 +101,39 @@ std::optional<std::string> gameLayout(const std::string& TEXT) {
         return keyed->dump();
     }
     return TEXT;
+}
+
+// Track 1's race, built once, for the inputs that drive its opponent: each gets a fresh record of the track
+// (the driving data and the ghost are read once per record), with its target times.
+struct ShippedRace {
+    Race race;
+    std::string layout;
+    std::unique_ptr<Simulation> sim;
+    ShippedRace()
+        : layout(gameLayout(readFile(SKIDLOOP_SOURCE_DIR "/content/race/track1.json")).value_or("")) {
+        race.track.data = layout;
+        sim = Simulation::make(&race.track);
+    }
+    TrackData& renew() {
+        race.track = raceTrack(&race.car);
+        race.track.data = layout;
+        race.track.lapTimes1 = {5700, 10883, 15950, 21217, 26350};
+        race.track.lapTimes2 = {5500, 10500, 15400, 20500, 25500};
+        race.track.lapTimes3 = {5300, 10100, 14900, 19800, 24700};
+        return race.track;
+    }
+    // As the race page starts a race against target TARGET, then a second and a half of it.
+    void run(int TARGET) {
+        sim->targetCups(TARGET);
+        sim->beginRace();
+        for (int frame = 0; frame < 90; ++frame)
+            sim->step(false);
+    }
+};
+
+ShippedRace& shippedRace() {
+    static ShippedRace shared;
+    return shared;
 }
 
 // Native answers come as JSON-like trees; deeper ones than the bridge ever sends are cut off.
@@ -119,6 +166,23 @@ platform::native::NativeValue nativeOf(const nlohmann::json& VALUE, int DEPTH) {
     }
 }
 
+// What the race page's tile layers read of the race data, without the GPU: every entry of the ground, road
+// and object levels placed, and each ramp's second piece looked up.
+void placeTiles(const nlohmann::json& RACE) {
+    static const auto texture = std::make_shared<GPUTexture>(
+        nullptr, std::string("tile"), Utils::Rect{0, 0, 160, 80}, Utils::Rect{0, 0, 160, 80});
+    TilePlacement placement(RACE);
+    for (int level = 0; level <= 2; ++level)
+        placement.visit(
+            level, [&](const nlohmann::json& ENTRY, const nlohmann::json& LIB, TilePlacement::Point ORIGIN) {
+                GPUSprite* sprite = GPUSprite::getInstance(texture);
+                TilePlacement::place(*sprite, LIB, ENTRY, ORIGIN);
+                sprite->destroy();
+                const std::string id = layoutText(LIB, "id");
+                if (level == 1 && (id == "$17" || id == "$18")) placement.library(id + "_fix");
+            });
+}
+
 } // namespace
 
 void prepare() {
@@ -141,6 +205,7 @@ int layout(const std::uint8_t* DATA, std::size_t SIZE) {
         sim->beginRace();
         for (int frame = 0; frame < 30; ++frame)
             sim->step(false);
+        placeTiles(sim->raceData());
     }
     return 0;
 }
@@ -180,15 +245,11 @@ int timesSheet(const std::uint8_t* DATA, std::size_t SIZE) {
 }
 
 int driverData(const std::uint8_t* DATA, std::size_t SIZE) {
-    static Race race;
-    static std::unique_ptr<Simulation> sim = [] {
-        race.track.data = gameLayout(readFile(SKIDLOOP_SOURCE_DIR "/content/race/track1.json"));
-        return Simulation::make(&race.track);
-    }();
-    CarAI::Result result(1, 1, 30000);
-    if (sim) result.init(*sim);
-    result.parse(text(DATA, SIZE));
-    result.dump();
+    // The one-trophy driver's data, read by the computer driver when its race starts.
+    auto& race = shippedRace();
+    if (!race.sim) return 0;
+    race.renew().aiData1 = text(DATA, SIZE);
+    race.run(1);
     return 0;
 }
 
@@ -203,16 +264,40 @@ int translationFile(const std::uint8_t* DATA, std::size_t SIZE) {
 }
 
 int translationSheet(const std::uint8_t* DATA, std::size_t SIZE) {
-    // Written as the tool writes it: bytes that are not UTF-8 become replacement characters.
-    ConverterTranslation::sheetToLanguages(text(DATA, SIZE), nullptr)
-        .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // The tool's own path: the sheet arrives, the file is written (or the old one kept), the game reads it.
+    static const std::string previous =
+        readFile(SKIDLOOP_SOURCE_DIR "/tests/fixtures/fuzz/translation_file/two.json");
+    const auto folder = scratch("sheet");
+    writeFile(folder / "translation.json", previous);
+    const auto source = ConverterTranslation::SOURCE;
+    const auto embed = ConverterTranslation::EMBED_FOLDER;
+    auto fetch = std::move(ConverterTranslation::FETCH);
+    ConverterTranslation::SOURCE = (folder / "sheet.csv").string();
+    ConverterTranslation::EMBED_FOLDER = folder.string();
+    ConverterTranslation::Done answer;
+    ConverterTranslation::FETCH = [&answer](const std::string&, ConverterTranslation::Done DONE) {
+        answer = std::move(DONE);
+    };
+    {
+        ConverterTranslation tool;
+        tool.run();
+        if (answer) answer(true, text(DATA, SIZE));
+    }
+    ConverterTranslation::SOURCE = source;
+    ConverterTranslation::EMBED_FOLDER = embed;
+    ConverterTranslation::FETCH = std::move(fetch);
+    Translation::FILE_PATH = (folder / "translation.json").string();
+    for (const char* language : {"de", "ja", "ar"})
+        Translation::setLanguage(language);
+    Translation::reset();
     return 0;
 }
 
 int atlasXml(const std::uint8_t* DATA, std::size_t SIZE) {
-    auto doc = std::make_shared<pugi::xml_document>();
-    if (!doc->load_buffer(DATA, SIZE, pugi::parse_default, pugi::encoding_utf8)) return 0;
-    GPUAtlas atlas("fuzz", doc, std::make_shared<platform::Bitmap>(64, 64));
+    // The table file's bytes as the atlas's load reads them: a damaged table leaves one texture over the
+    // whole image.
+    GPUAtlas atlas("fuzz", nullptr, std::make_shared<platform::Bitmap>(64, 64));
+    atlas.readTable(std::vector<std::uint8_t>(DATA, DATA + SIZE));
     try {
         atlas.load();
     } catch (const std::exception&) {
@@ -228,6 +313,15 @@ int fontXml(const std::uint8_t* DATA, std::size_t SIZE) {
                                               Utils::Rect{0, 0, 256, 256});
     GPUFont font("fuzz", doc, sheet);
     font.getChar(std::string("A"));
+    // Wrapped and shrunk to fit, at whole words and at any character: the layout steps back over a word
+    // that does not fit.
+    const bool blanksOnly = Translation::BRAKE_ON_WHITELINES_ONLY;
+    for (const bool words : {false, true}) {
+        Translation::BRAKE_ON_WHITELINES_ONLY = words;
+        font.getText(120, 60, std::string("GO GO RACE\nLAP 1 OF 3"), 26, "center", "center", true)->destroy();
+        font.getText(120, 40, std::string("BEST 0:12.34"), -1, "right", "top", false, 0, 0, 1)->destroy();
+    }
+    Translation::BRAKE_ON_WHITELINES_ONLY = blanksOnly;
     font.dispose();
     return 0;
 }
@@ -242,11 +336,10 @@ int settingsStore(const std::uint8_t* DATA, std::size_t SIZE) {
     const auto folder = scratch("store");
     writeFile(folder / "settings.json", text(DATA, SIZE));
     platform::store::KeyValueStore store(folder, "settings");
-    for (const char* key : {"language", "sound", "quality", "trophies"}) {
-        store.getString(key);
-        store.getInt(key);
-    }
-    store.setInt("sound", 1);
+    // The game's keys, read as the engine reads them, and written as it writes them.
+    for (const char* key : {"quality", "mute", "firstRun"})
+        if (store.has(key)) store.getInt(key);
+    store.setInt("firstRun", 1);
     return 0;
 }
 
@@ -274,10 +367,19 @@ int nativeAnswer(const std::uint8_t* DATA, std::size_t SIZE) {
     GCScore::fromValue(value);
     GCLeaderboard::fromValue(value);
     GCAchievement::fromValue(value);
+    GCAchievement::listFromValue(value);
     return 0;
 }
 
 int ghost(const std::uint8_t* DATA, std::size_t SIZE) {
+    // The record's ghost as the game stores it, raced against; the tools read the same text on their own.
+    auto& race = shippedRace();
+    if (race.sim) {
+        TrackData& track = race.renew();
+        track.lapTimes = track.lapTimes1;
+        track.setGhostData(text(DATA, SIZE));
+        race.run(4);
+    }
     CarGhost::parseFrames(text(DATA, SIZE));
     return 0;
 }
