@@ -120,6 +120,8 @@ public:
     bool active() const { return _active; }
     bool paused() const { return _paused; }
     PageBase* page() const { return _page.get(); }
+    // The current page without keeping it: expires once the engine has freed it.
+    std::weak_ptr<PageBase> pageHandle() const { return _page; }
     const std::optional<std::string>& pagePreviousId() const { return _pagePreviousId; }
     const std::any& pagePreviousData() const { return _pagePreviousData; }
     GPUManager* manager() const { return _manager.get(); }

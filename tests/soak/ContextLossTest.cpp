@@ -1,6 +1,8 @@
 // A hundred losses of the GPU context at random moments on the race and menu pages: each time the game
 // rebuilds the page it was on, with the same data, and nothing is left behind (LeakSanitizer at exit).
+#include "logic/Simulation.h"
 #include "pages/game/PageGame.h"
+#include "pages/tracks/PageTracks.h"
 #include "support/SessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ protected:
         std::mt19937 random(SEED);
         for (int loss = 0; loss < LOSSES; ++loss) {
             PICK(random);
+            // A failed wait inside PICK ends only PICK.
+            if (HasFatalFailure()) return;
             PageBase* before = engine->page();
             ASSERT_NE(before, nullptr);
             const std::string id = before->id;
@@ -23,16 +27,22 @@ protected:
             // Up to a second and a half: inside the load, the entry tweens or the running page.
             runtime->runFrames(std::uniform_int_distribution<int>(0, 90)(random));
             // The page may have moved on by itself meanwhile (the race start opens nothing, the menus
-            // wait for a tap): whatever is showing now is what must come back.
-            PageBase* showing = engine->page();
-            const std::string shownId = showing ? showing->id : id;
-            const std::any shownData = showing ? showing->constructorData : data;
+            // wait for a tap): whatever is showing now is what must come back. Held weakly, since a
+            // rebuilt page may get the freed page's address.
+            const std::weak_ptr<PageBase> showing = engine->pageHandle();
+            std::string shownId = id;
+            std::any shownData = data;
+            if (const auto page = showing.lock()) {
+                shownId = page->id;
+                shownData = page->constructorData;
+            }
             surface->loseContext();
             SCOPED_TRACE("loss " + std::to_string(loss) + " on " + shownId);
             ASSERT_TRUE(pumpUntil([&] {
                 PageBase* page = engine->page();
-                return page && page != showing && page->recreated && page->_inited;
+                return page && page != showing.lock().get() && page->recreated && page->_inited;
             }));
+            EXPECT_TRUE(showing.expired()) << "the lost page is still held";
             PageBase* back = engine->page();
             EXPECT_EQ(back->id, shownId);
             if (auto* track = std::any_cast<TrackData*>(&shownData)) {
@@ -43,11 +53,23 @@ protected:
                 ASSERT_NE(std::any_cast<int>(&back->constructorData), nullptr);
                 EXPECT_EQ(*std::any_cast<int>(&back->constructorData), *pack);
             }
+            // Rebuilt without the entry from the left, and a race from its start overlay.
+            if (auto* grid = dynamic_cast<PageTracks*>(back)) EXPECT_FALSE(grid->animateInLeft());
+            if (auto* race = dynamic_cast<PageGame*>(back)) {
+                EXPECT_EQ(race->phase(), PageGame::PHASE_INTRO);
+                ASSERT_NE(race->sim, nullptr);
+                EXPECT_FALSE(race->sim->running);
+            }
         }
     }
     // Opens page ID without waiting for its load, so that some losses fall inside it.
-    void start(const std::string& ID, const std::any& DATA = {}) {
-        engine->setPage(PageFactory::make(ID, DATA));
+    void start(const std::string& ID, const std::any& DATA = {}, bool FLAG = false) {
+        engine->setPage(PageFactory::make(ID, DATA, FLAG));
+    }
+    // Half the time waits for the page's load, so that the loss falls in its life rather than its load
+    // (frames pass no wall time, and files load on worker threads).
+    void loadedHalf(std::mt19937& R) {
+        if (R() % 2) ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
     }
 };
 
@@ -63,7 +85,9 @@ TEST_P(ContextLossShard, EveryPageComesBackAsItWas) {
         switch (loss++ % 4) {
         case 0: {
             engine->setQuality(std::uniform_int_distribution<int>(0, 4)(R));
-            start(PageGame::ID, all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(R)]);
+            // Some as the first-run race, which starts without the start overlay.
+            start(PageGame::ID, all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(R)],
+                  R() % 2);
             // Half the race losses during a running race.
             if (R() % 2) {
                 ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
@@ -76,12 +100,17 @@ TEST_P(ContextLossShard, EveryPageComesBackAsItWas) {
         }
         case 1:
             start("main");
+            loadedHalf(R);
             break;
         case 2:
             start("packs");
+            loadedHalf(R);
             break;
         default:
-            start("tracks", packs[std::uniform_int_distribution<std::size_t>(0, packs.size() - 1)(R)]->id);
+            // Some entering from the left, as the desktop's first page does.
+            start("tracks", packs[std::uniform_int_distribution<std::size_t>(0, packs.size() - 1)(R)]->id,
+                  R() % 2);
+            loadedHalf(R);
         }
     });
 }
