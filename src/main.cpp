@@ -2,13 +2,8 @@
 #include "SkidLoop.h"
 #include "Version.h"
 #include "debug.h"
-#include "platform/DesktopRuntime.h"
-#include "platform/Folders.h"
-#include "platform/Platform.h"
-#include "platform/audio/SdlAudio.h"
-#include "platform/gpu/GLSurface.h"
-#include "platform/native/DesktopExtensionHost.h"
-#include "platform/net/DesktopReachability.h"
+#include "platform/DesktopHost.h"
+#include "platform/gpu/GPUContext.h"
 #include "platform/raster/Png.h"
 
 #include <pugixml.hpp>
@@ -212,19 +207,14 @@ int main(int argc, char** argv) {
     platform::DesktopRuntime::Options window;
     window.width = options->width;
     window.height = options->height;
-    window.beforeWindow = [] { platform::GLSurface::prepareWindowAttributes(); };
-    std::unique_ptr<platform::DesktopRuntime> made = platform::DesktopRuntime::create(window);
-    if (!made) {
+    platform::DesktopHost desktop = platform::DesktopHost::open(window, folders);
+    if (!desktop.platform) {
         std::cerr << "skidloop: no window could be opened (see the log above; without a display try "
                      "SDL_VIDEODRIVER=offscreen)\n";
         return 1;
     }
-    platform::DesktopRuntime& runtime = *made;
-    platform::Platform host(std::move(made), folders);
-    platform::GLSurface::install(host, runtime);
-    platform::SdlAudio::install(host);
-    platform::native::DesktopExtensionHost::install(host);
-    platform::net::DesktopReachability::install(host);
+    platform::DesktopRuntime& runtime = *desktop.runtime;
+    platform::Platform& host = *desktop.platform;
 
     std::optional<platform::RgbaImage> lastFrame;
     {

@@ -3,6 +3,8 @@
 // ratios. With a measurement's arguments it makes that one measurement and prints its number.
 //   skidloop_bench_table [--repeat N] [--seed N]
 //   skidloop_bench_table sprites N color|alpha [--seed N]
+//   skidloop_bench_table race-fake|race-gl|race-2x [--seed N] [--track ID], start, sim [--seed N],
+//   race-tracks
 #include "Measure.h"
 
 #include <algorithm>
@@ -72,7 +74,7 @@ int table(int REPEAT, const std::string& SEED) {
                 runs[std::string(kind) + "cpu" + std::to_string(n)].push_back(v[1]);
             }
         }
-        for (const char* target : {"race-fake", "race-gl", "start", "sim"}) {
+        for (const char* target : {"race-fake", "race-gl", "race-2x", "start", "sim"}) {
             const std::vector<double> v = runChild(self + " " + target + " --seed " + SEED);
             for (std::size_t i = 0; i < v.size(); ++i)
                 runs[std::string(target) + "#" + std::to_string(i)].push_back(v[i]);
@@ -104,7 +106,7 @@ int table(int REPEAT, const std::string& SEED) {
     std::printf("| start to the first drawn page, ms | %s | 400 |\n", fixed(m("start#0"), 0).c_str());
     std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
     std::printf("| peak resident memory in a race at 2x, MB | %s | 200 |\n",
-                fixed(m("race-gl#1"), 1).c_str());
+                fixed(m("race-2x#1"), 1).c_str());
     for (int i = 0; i < 3; ++i) {
         const double solo = m("sim#" + std::to_string(i * 2)), duo = m("sim#" + std::to_string(i * 2 + 1));
         std::printf("| races per minute, %s, alone / with an opponent | %s / %s | - |\n",
@@ -121,17 +123,21 @@ int main(int argc, char** argv) {
     std::string seed = "1";
     int repeat = 3;
     std::uint64_t seedValue = 1;
+    int track = bench::BUSIEST_TRACK;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--seed" && args[i] != "--repeat") continue;
+        if (args[i] != "--seed" && args[i] != "--repeat" && args[i] != "--track") continue;
         std::uint64_t value = 0;
         // Checked whole: the seed goes into the children's command lines.
         if (i + 1 >= args.size() || !bench::parseCount(args[i + 1].c_str(), value) ||
-            (args[i] == "--repeat" && (value < 1 || value > 100))) {
+            (args[i] == "--repeat" && (value < 1 || value > 100)) ||
+            (args[i] == "--track" && value > 100000)) {
             std::fprintf(stderr, "usage: skidloop_bench_table [--repeat N] [--seed N]\n");
             return 2;
         }
         if (args[i] == "--seed")
             seed = std::to_string(seedValue = value);
+        else if (args[i] == "--track")
+            track = static_cast<int>(value);
         else
             repeat = static_cast<int>(value);
     }
@@ -140,8 +146,11 @@ int main(int argc, char** argv) {
     if (args[0] == "sprites" && args.size() >= 3 && bench::parseCount(args[1].c_str(), sprites) &&
         sprites <= 1000000 && (args[2] == "color" || args[2] == "alpha"))
         return bench::spriteFrame(static_cast<int>(sprites), args[2] == "color", seedValue);
-    if (args[0] == "race-fake") return bench::raceFrame(false, seedValue);
-    if (args[0] == "race-gl") return bench::raceFrame(true, seedValue);
+    if (args[0] == "race-fake") return bench::raceFrame(selfDir, track, false, false, seedValue);
+    if (args[0] == "race-gl") return bench::raceFrame(selfDir, track, true, false, seedValue);
+    if (args[0] == "race-fake-2x") return bench::raceFrame(selfDir, track, false, true, seedValue);
+    if (args[0] == "race-2x") return bench::raceFrame(selfDir, track, true, true, seedValue);
+    if (args[0] == "race-tracks") return bench::raceTracks(selfDir);
     if (args[0] == "start") return bench::startUp(selfDir);
     if (args[0] == "sim") return bench::simulation(seedValue);
     std::fprintf(stderr, "usage: skidloop_bench_table [--repeat N] [--seed N]\n");

@@ -12,8 +12,16 @@ inline constexpr const char* SIM_TRACKS[3] = {"track0", "track305", "track610"};
 
 // Milliseconds per timed frame of the sprite scene through our layer.
 int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED);
-// CPU milliseconds of the race page's step plus draw per frame; on GL also the peak resident megabytes.
-int raceFrame(bool GL, std::uint64_t SEED);
+// The shipped track with the most sprites in a race frame at quality 4 (`skidloop_bench_table race-tracks`).
+inline constexpr int BUSIEST_TRACK = 0;
+// Processor milliseconds of the main thread per race frame on track TRACK at quality 4 (the runtime's whole
+// frame: input, the engine's draw and the race page's step, the present), then the peak resident megabytes;
+// on llvmpipe when GL, on the recording fake context otherwise; at 2048 x 1536 (2x assets) when
+// DOUBLE_ASSETS.
+int raceFrame(const std::filesystem::path& BUILD_DIR, int TRACK, bool GL, bool DOUBLE_ASSETS,
+              std::uint64_t SEED);
+// For each shipped track: the most sprites and draw calls of a race frame, and the stage's layers.
+int raceTracks(const std::filesystem::path& BUILD_DIR);
 // Milliseconds from process start to the first drawn page, and the peak resident megabytes then.
 int startUp(const std::filesystem::path& BUILD_DIR);
 // Headless races per minute, alone and with an opponent, for each of SIM_TRACKS.

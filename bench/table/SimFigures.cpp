@@ -123,10 +123,6 @@ double peakResidentMegabytes() {
     return -1;
 }
 
-int raceFrame(bool, std::uint64_t) {
-    return 1;
-}
-
 int startUp(const std::filesystem::path& BUILD_DIR) {
     const std::filesystem::path game = BUILD_DIR / "skidloop";
     if (!std::filesystem::exists(BUILD_DIR / "assets")) return 1;

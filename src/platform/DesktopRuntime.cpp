@@ -5,8 +5,8 @@
 #include "platform/KeyCode.h"
 
 #include <chrono>
+#include <optional>
 #include <sys/utsname.h>
-#include <thread>
 
 namespace platform {
 
@@ -111,6 +111,12 @@ void DesktopRuntime::setStage(const StageSettings& SETTINGS) {
 void DesktopRuntime::run(std::uint64_t MAX_FRAMES) {
     double next = Clock::nowMs();
     std::uint64_t frames = 0;
+    // The wake state is shared: a worker may still be inside its post when the runtime goes.
+    tasks().setWakeup([wake = _wake] {
+        std::lock_guard lock(wake->mutex);
+        wake->woken = true;
+        wake->signal.notify_one();
+    });
     while (!exitRequested()) {
         pump();
         if (MAX_FRAMES != 0 && ++frames >= MAX_FRAMES) break;
@@ -120,7 +126,28 @@ void DesktopRuntime::run(std::uint64_t MAX_FRAMES) {
         double now = Clock::nowMs();
         // After a long stall (a debugger, a slow load) start afresh instead of pumping a burst of frames.
         if (next < now - 4.0 * period) next = now;
-        if (next > now) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(next - now));
+        waitForFrame(next);
+    }
+    tasks().setWakeup(nullptr);
+}
+
+void DesktopRuntime::waitForFrame(double FRAME_MS) {
+    // Worker results and due timers are serviced as they come instead of a frame later: a chain of loads
+    // (the database, files, pictures) then takes as long as its work, not a frame per step.
+    while (!exitRequested()) {
+        const double now = Clock::nowMs();
+        if (now >= FRAME_MS) return;
+        double until = FRAME_MS;
+        // A timer already due was restarted by its own callback: it waits for the frame's service.
+        if (std::optional<double> due = timers().nextDueMs(); due && *due > now && *due < until) until = *due;
+        {
+            std::unique_lock lock(_wake->mutex);
+            _wake->signal.wait_for(lock, std::chrono::duration<double, std::milli>(until - now),
+                                   [this] { return _wake->woken; });
+            _wake->woken = false;
+        }
+        if (Clock::nowMs() >= FRAME_MS) return;
+        serviceWithoutFrame();
     }
 }
 

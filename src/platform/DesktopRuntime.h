@@ -3,9 +3,11 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -54,6 +56,8 @@ private:
     double toPixelsX(double X) const;
     double toPixelsY(double Y) const;
     void readDeviceInfo();
+    // Sleeps until FRAME_MS (platform clock), servicing tasks and timers as they come.
+    void waitForFrame(double FRAME_MS);
 
     SDL_Window* _window = nullptr;
     bool _videoStarted = false;
@@ -62,6 +66,12 @@ private:
     bool _buttonDown = false;
     double _mouseX = 0.0;
     double _mouseY = 0.0;
+    struct Wake {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool woken = false;
+    };
+    std::shared_ptr<Wake> _wake = std::make_shared<Wake>();
 };
 
 } // namespace platform

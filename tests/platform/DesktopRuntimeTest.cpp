@@ -166,6 +166,19 @@ TEST(DesktopRuntime, RunPumpsTheRequestedFrames) {
     EXPECT_EQ(runtime->frameCount(), 3u);
 }
 
+TEST(DesktopRuntime, WorkPostedAfterAFrameRunsBeforeTheNext) {
+    auto runtime = openHeadless();
+    ASSERT_NE(runtime, nullptr);
+    std::vector<std::uint64_t> ranIn;
+    runtime->signalEnterFrame.add([&] {
+        // As a worker's answer: queued after the pump has drained its tasks.
+        if (runtime->frameCount() == 1)
+            runtime->tasks().post([&] { ranIn.push_back(runtime->frameCount()); });
+    });
+    runtime->run(3);
+    EXPECT_EQ(ranIn, (std::vector<std::uint64_t>{1}));
+}
+
 TEST(DesktopRuntime, KeyMap) {
     const std::pair<SDL_Keycode, int> cases[] = {
         {SDLK_0, 48},

@@ -586,6 +586,9 @@ void GLContext::doClear(float R, float G, float B, float A, float, unsigned STEN
 
 void GLContext::doPresent() {
     _core->bind();
+    // A swap of an offscreen surface hands nothing to the driver: without the flush the frames pile up,
+    // unrasterised, with every buffer storage they read.
+    _core->gl.Flush();
     SDL_GL_SwapWindow(_core->window);
     _core->check("present");
 }

@@ -11,6 +11,7 @@ namespace platform {
     X(PFNGLGETSTRINGIPROC, GetStringi)                                                                       \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                                     \
     X(PFNGLGETERRORPROC, GetError)                                                                           \
+    X(PFNGLFLUSHPROC, Flush)                                                                                 \
     X(PFNGLVIEWPORTPROC, Viewport)                                                                           \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                                       \
     X(PFNGLCLEARSTENCILPROC, ClearStencil)                                                                   \

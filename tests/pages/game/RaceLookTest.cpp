@@ -15,12 +15,7 @@
 #include "pages/game/LayerGameStart.h"
 #include "pages/game/LayerUI.h"
 #include "pages/game/PageGame.h"
-#include "platform/DesktopRuntime.h"
-#include "platform/Platform.h"
-#include "platform/audio/SdlAudio.h"
-#include "platform/gpu/GLSurface.h"
-#include "platform/native/DesktopExtensionHost.h"
-#include "platform/net/DesktopReachability.h"
+#include "platform/DesktopHost.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Png.h"
 #include "support/EngineTestPlatform.h"
@@ -48,15 +43,10 @@ public:
         window.width = 1024;
         window.height = 768;
         window.hidden = true;
-        window.beforeWindow = [] { platform::GLSurface::prepareWindowAttributes(); };
-        auto made = platform::DesktopRuntime::create(window);
-        if (!made) return;
-        runtime = made.get();
-        host = std::make_unique<platform::Platform>(std::move(made), folders);
-        platform::GLSurface::install(*host, *runtime);
-        platform::SdlAudio::install(*host);
-        platform::native::DesktopExtensionHost::install(*host);
-        platform::net::DesktopReachability::install(*host);
+        platform::DesktopHost desktop = platform::DesktopHost::open(window, folders);
+        if (!desktop.platform) return;
+        runtime = desktop.runtime;
+        host = std::move(desktop.platform);
         game = std::make_unique<SkidLoop>(*host, "android");
         game->onPresent = [this](platform::GPUContext& CONTEXT) {
             if (shoot) frame = CONTEXT.readBackBuffer();
