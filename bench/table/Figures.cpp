@@ -74,7 +74,15 @@ int table(int REPEAT, const std::string& SEED) {
                 runs[std::string(kind) + "cpu" + std::to_string(n)].push_back(v[1]);
             }
         }
-        for (const char* target : {"race-fake", "race-gl", "race-2x", "start", "sim"}) {
+        for (int track : bench::BUSY_TRACKS)
+            for (const char* target : {"race-fake", "race-gl", "race-2x", "race-fake-2x"}) {
+                const std::string key = std::string(target) + std::to_string(track);
+                const std::vector<double> v =
+                    runChild(self + " " + target + " --track " + std::to_string(track) + " --seed " + SEED);
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    runs[key + "#" + std::to_string(i)].push_back(v[i]);
+            }
+        for (const char* target : {"start", "sim"}) {
             const std::vector<double> v = runChild(self + " " + target + " --seed " + SEED);
             for (std::size_t i = 0; i < v.size(); ++i)
                 runs[std::string(target) + "#" + std::to_string(i)].push_back(v[i]);
@@ -99,14 +107,26 @@ int table(int REPEAT, const std::string& SEED) {
                     ratio(ac, sc).c_str());
     }
     std::printf("\nOther figures (median of %d runs) | value | goal\n|---|---|---|\n", REPEAT);
-    std::printf("| race frame CPU, quality 4, fake context, ms | %s | 1.00 |\n",
-                fixed(m("race-fake#0"), 3).c_str());
-    std::printf("| race frame CPU, quality 4, llvmpipe, ms | %s | 1.00 |\n",
-                fixed(m("race-gl#0"), 3).c_str());
+    // The two busy tracks side by side: "a / b".
+    auto both = [&](const char* TARGET, int INDEX, int DIGITS) {
+        std::string text;
+        for (int track : bench::BUSY_TRACKS)
+            text += (text.empty() ? "" : " / ") +
+                    fixed(m(TARGET + std::to_string(track) + "#" + std::to_string(INDEX)), DIGITS);
+        return text;
+    };
+    const std::string tracks =
+        "track " + std::to_string(bench::BUSY_TRACKS[0]) + " / " + std::to_string(bench::BUSY_TRACKS[1]);
+    std::printf("| race frame, main thread CPU, quality 4, recording context, %s, ms | %s | 1.00 |\n",
+                tracks.c_str(), both("race-fake", 0, 3).c_str());
+    std::printf("| race frame, main thread CPU, quality 4, llvmpipe, %s, ms | %s | 1.00 |\n", tracks.c_str(),
+                both("race-gl", 0, 3).c_str());
     std::printf("| start to the first drawn page, ms | %s | 400 |\n", fixed(m("start#0"), 0).c_str());
     std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
-    std::printf("| peak resident memory in a race at 2x, MB | %s | 200 |\n",
-                fixed(m("race-2x#1"), 1).c_str());
+    std::printf("| peak resident memory in a race at 2x, llvmpipe, %s, MB | %s | 200 |\n", tracks.c_str(),
+                both("race-2x", 1, 1).c_str());
+    std::printf("| the same without a driver (recording context), %s, MB | %s | 200 |\n", tracks.c_str(),
+                both("race-fake-2x", 1, 1).c_str());
     for (int i = 0; i < 3; ++i) {
         const double solo = m("sim#" + std::to_string(i * 2)), duo = m("sim#" + std::to_string(i * 2 + 1));
         std::printf("| races per minute, %s, alone / with an opponent | %s / %s | - |\n",
@@ -123,7 +143,7 @@ int main(int argc, char** argv) {
     std::string seed = "1";
     int repeat = 3;
     std::uint64_t seedValue = 1;
-    int track = bench::BUSIEST_TRACK;
+    int track = bench::BUSY_TRACKS[0];
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--seed" && args[i] != "--repeat" && args[i] != "--track") continue;
         std::uint64_t value = 0;

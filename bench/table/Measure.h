@@ -12,8 +12,9 @@ inline constexpr const char* SIM_TRACKS[3] = {"track0", "track305", "track610"};
 
 // Milliseconds per timed frame of the sprite scene through our layer.
 int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED);
-// The shipped track with the most sprites in a race frame at quality 4 (`skidloop_bench_table race-tracks`).
-inline constexpr int BUSIEST_TRACK = 0;
+// The busiest shipped tracks at quality 4 by `skidloop_bench_table race-tracks`: the most sprites a frame
+// (435), and the most layers (11: rain and clouds) with 378 sprites, the costlier frame on llvmpipe.
+inline constexpr int BUSY_TRACKS[2] = {109, 406};
 // Processor milliseconds of the main thread per race frame on track TRACK at quality 4 (the runtime's whole
 // frame: input, the engine's draw and the race page's step, the present), then the peak resident megabytes;
 // on llvmpipe when GL, on the recording fake context otherwise; at 2048 x 1536 (2x assets) when

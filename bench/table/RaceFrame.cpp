@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +173,8 @@ int raceFrame(const std::filesystem::path& BUILD_DIR, int TRACK, bool GL, bool D
     // A display of 1536 rows takes the 2x assets, 640 the 1x.
     Game game(BUILD_DIR, GL, DOUBLE_ASSETS ? 2048 : SCENE_WIDTH, DOUBLE_ASSETS ? 1536 : SCENE_HEIGHT);
     if (!game.startUp()) return 1;
+    // The race's own peak: the start's is the start figure's.
+    std::ofstream("/proc/self/clear_refs") << "5";
     PageGame* race = game.openRace(game.engine()->model->getTrack(TRACK));
     if (!race) return 1;
     for (int frame = 0; frame < WARM_UP_FRAMES; ++frame) {
