@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     }
     SDL_GL_SetSwapInterval(0);
     auto glFinish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    auto glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 
     const std::vector<std::uint8_t> pixels = bench::spritePixels();
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
         SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size()));
         SDL_RenderPresent(renderer);
+        // As a window's swap does (the offscreen one hands nothing over), and as our present does.
+        glFlush();
         if (frame == bench::FIRST_FRAME) {
             glFinish();
             clock.start();
