@@ -65,15 +65,44 @@ TEST_P(RaceSoakShard, TenRacesEndCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Fifty, RaceSoakShard, testing::Range(0, 5));
 
+// Everything malloc has handed out: its arena and its own mapped blocks. Either alone jumps by megabytes
+// whenever glibc's adaptive threshold moves big pixel buffers from one to the other.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The soak label's run (release build, `ctest --preset soak`); disabled in the ordinary suite.
 TEST_F(RaceSoakTest, DISABLED_ThousandRacesKeepTheHeap) {
+    // Layouts and driving data stay on their track records once read; 50 races see ten of the tracks, so
+    // all are read first and what is measured is what races add.
+    for (TrackData* track : tracks()) {
+        bool read = false;
+        engine->model->getTrackData(track->id, [&] { read = true; });
+        ASSERT_TRUE(pumpUntil([&] { return read; }));
+        ASSERT_TRUE(track->data.has_value()) << track->id;
+        for (int trophies = 1; trophies <= 4; ++trophies)
+            track->getAIDAtaForTrophy(trophies);
+        track->getGhostData();
+    }
+    // Measured on the main menu: what the races leave behind, not what the race on screen holds (its
+    // atlases and layout differ by track and quality).
+    auto settled = [&] {
+        EXPECT_NE(open("main"), nullptr);
+        runtime->runFrames(10);
+        return heapInUse();
+    };
+    const int perPass = 5 * int(tracks().size());
     std::size_t after50 = 0;
     for (int n = 0; n < 1000; ++n) {
         race(n);
         if (HasFatalFailure()) return;
-        if (n + 1 == 50) after50 = mallinfo2().uordblks;
+        if (n + 1 == 50) after50 = settled();
+        if (n + 1 == perPass)
+            std::printf("heap in use after race %d (every track at every quality): %zu bytes\n", perPass,
+                        settled());
     }
-    const std::size_t after1000 = mallinfo2().uordblks;
+    const std::size_t after1000 = settled();
     std::printf("heap in use after race 50: %zu bytes, after race 1000: %zu bytes\n", after50, after1000);
     const double change = (double(after1000) - double(after50)) / double(after50);
     EXPECT_LE(std::abs(change), 0.10) << change * 100 << " %";

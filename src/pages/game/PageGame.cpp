@@ -207,15 +207,23 @@ void PageGame::loadAtlases() {
         _atlases.push_back(
             std::make_shared<GPUAtlas>("rain", nullptr, applicationFile("rain.png"), false, true));
     manager->setAtlases(_atlases);
-    // The manager may have put already loaded atlases in place of ours: listen on what it keeps.
+    // The manager may have put already loaded atlases in place of ours: listen on what it keeps. Those
+    // outlive the page and never fail again, so the listeners go with the page.
     std::weak_ptr<int> alive = _alive;
+    unlistenAtlases();
     for (const auto& item : _atlases)
-        item->signalFailed.addOnce([this, alive](const std::string& WHAT) {
+        _atlasListeners.emplace_back(item, item->signalFailed.addOnce([this, alive](const std::string& WHAT) {
             if (!alive.expired() && !_destroyed) onAtlasFailed(WHAT);
-        });
+        }));
     manager->loadAtlases([this, alive](bool) {
         if (!alive.expired() && !_destroyed && !_loadFailed) onAtlasesLoaded();
     });
+}
+
+void PageGame::unlistenAtlases() {
+    for (auto& [atlas, listener] : _atlasListeners)
+        if (auto kept = atlas.lock()) kept->signalFailed.remove(listener);
+    _atlasListeners.clear();
 }
 
 void PageGame::onAtlasFailed(const std::string& WHAT) {
@@ -852,6 +860,7 @@ void PageGame::destroy() {
     _textAtlas.reset();
     if (_unlistenMute) _unlistenMute();
     _unlistenMute = nullptr;
+    unlistenAtlases();
     if (SLLib* native = library()) native->engineStop(false);
     if (auto* t = tweens()) t->killDelayedCallsTo(this);
     if (_tunerCall) _tunerCall->destroy();

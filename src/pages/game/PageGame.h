@@ -8,11 +8,13 @@
 #include "core/GPUStage.h"
 #include "pages/PageBase.h"
 #include "platform/tween/TweenHandle.h"
+#include "utils/Signal.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CachedTextAtlas;
@@ -150,6 +152,7 @@ private:
                     const std::optional<std::string>& LABEL = std::nullopt, int VALUE = -1);
     void achievement(const std::string& NAME, std::optional<int> VALUE = std::nullopt);
     void watchStop();
+    void unlistenAtlases();
     void removeLayer(const std::shared_ptr<GPULayer>& LAYER);
     template <typename Layer> void destroyLayer(std::shared_ptr<Layer>& LAYER);
 
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<CachedTextAtlas> _textAtlas;
     std::shared_ptr<GPUAtlas> _atlasFontGame;
     std::vector<std::shared_ptr<GPUAtlas>> _atlases;
+    std::vector<std::pair<std::weak_ptr<GPUAtlas>, Signal<std::string>::Listener>> _atlasListeners;
     // The quality flags as they were when the page was built.
     bool _cloud = false;
     bool _rain = false;

@@ -301,6 +301,8 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
             packed.push_back(atlas->packed());
             EXPECT_TRUE(atlas->loaded()) << atlas->id();
             EXPECT_FALSE(atlas->protect) << atlas->id();
+            // Atlases kept from the race before carry only this page's failure listener.
+            EXPECT_EQ(atlas->signalFailed.numListeners(), 1U) << atlas->id();
         }
         EXPECT_EQ(ids, k.ids);
         EXPECT_EQ(packed, k.packed);
