@@ -4,6 +4,8 @@
 #include "model/Model.h"
 #include "platform/native/ExtensionHost.h"
 
+#include <string_view>
+
 namespace {
 
 // What the extension hands back is logged; an access token inside it never is.
@@ -11,10 +13,11 @@ std::string withoutTokens(std::string TEXT) {
     static const std::string KEY = "access_token";
     for (std::size_t at = TEXT.find(KEY); at != std::string::npos; at = TEXT.find(KEY, at + 1)) {
         std::size_t start = at + KEY.size();
+        // Quotes of either kind, escaped or not, and any blank may stand between the name and the value.
         while (start < TEXT.size() &&
-               (TEXT[start] == '=' || TEXT[start] == ':' || TEXT[start] == '"' || TEXT[start] == ' '))
+               std::string_view("=:\"'\\ \t").find(TEXT[start]) != std::string_view::npos)
             ++start;
-        std::size_t end = TEXT.find_first_of("&\"', \n", start);
+        std::size_t end = TEXT.find_first_of("&\"'\\, \t\r\n", start);
         if (end == std::string::npos) end = TEXT.size();
         TEXT.replace(start, end - start, "<hidden>");
     }

@@ -117,6 +117,18 @@ TEST_F(FBLibTest, ShareOpensTheFeedDialogAndLogsTheAnswerWithoutTokens) {
     runtime->stepFrame();
     EXPECT_TRUE(logged("FBLib login: success false, cancelled false, error bad session"));
     EXPECT_FALSE(logged("SECRET456"));
+    // Whatever quoting or spacing the answer uses, the value never reaches the log.
+    for (const char* answer : {"{'access_token': 'SECRET789'}", "access_token\tSECRET789\n",
+                               "error {\\\"access_token\\\":\\\"SECRET789\\\"}", "access_token = SECRET789",
+                               "access_token=SECRET789"}) {
+        SCOPED_TRACE(answer);
+        log.clear();
+        social->dialogAnswer = answer;
+        facebook->facebookShare();
+        runtime->stepFrame();
+        EXPECT_TRUE(logged("<hidden>"));
+        EXPECT_FALSE(logged("SECRET789"));
+    }
 }
 
 TEST_F(FBLibTest, WithoutTheExtensionEverythingAnswersFalseAtOnce) {
