@@ -701,8 +701,10 @@ TEST_F(PageGameTest, ContextLossInARaceComesBackOnTheStartOverlay) {
     page->chooseTarget(1);
     press(page);
     runtime->runFrames(30);
+    // Held weakly: the rebuilt page may be given the lost page's address.
+    const std::weak_ptr<PageBase> lost = engine->pageHandle();
     surface->loseContext();
-    ASSERT_TRUE(pumpUntil([&] { return game() && game() != page && game()->_inited; }));
+    ASSERT_TRUE(pumpUntil([&] { return game() && game() != lost.lock().get() && game()->_inited; }));
     EXPECT_TRUE(game()->recreated);
     EXPECT_EQ(game()->track(), track(2));
     EXPECT_EQ(game()->phase(), PageGame::PHASE_INTRO);
