@@ -12,7 +12,8 @@ std::map<std::string, PageFactory::Maker>& makers() {
     return table;
 }
 
-// Stands where a page of a later build step will be.
+// Stands for a page of an unknown id (every page of the game has its maker). The log line keeps its wording:
+// the end-to-end test looks for it.
 class PagePlaceholder : public PageBase {
 public:
     PagePlaceholder(const std::string& ID, const std::any& DATA) : PageBase(ID) { constructorData = DATA; }

@@ -1,7 +1,7 @@
 #pragma once
 // Where pages come from, by id, so the engine opens and rebuilds pages it does not know: each page's own
-// code defines its maker. An id without a maker gives a placeholder page that says so in the log and is
-// ready at once.
+// code defines its maker. An unknown id (one without a maker) gives an empty placeholder page that says so in
+// the log and is ready at once.
 #include "pages/PageBase.h"
 
 #include <any>

@@ -71,8 +71,10 @@ TEST_F(OverlayPreviewGLTest, BothOverlaysAtEveryScaleInEnglishAndGerman) {
             const std::string name = std::string(scale.root, 2) + "-" + language;
             SCOPED_TRACE(name);
             Translation::reset();
-            Translation::FILE_PATH =
-                (std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "translation.json").string();
+            // Without the build's sheet German would silently show the English texts.
+            const auto sheet = std::filesystem::path(SKIDLOOP_ASSETS_DIR) / "translation.json";
+            ASSERT_TRUE(std::filesystem::exists(sheet)) << sheet << " is missing: the build makes it";
+            Translation::FILE_PATH = sheet.string();
             Translation::setLanguage(language);
             GLTestWindow window(scale.width, scale.height);
             ASSERT_TRUE(window.context()) << "no GL context under the offscreen driver";

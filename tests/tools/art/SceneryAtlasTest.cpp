@@ -188,18 +188,18 @@ void blit(platform::Bitmap& OUT, const GPUAtlas& ATLAS, const GPUTexture& T, dou
 }
 
 // A race layout's ground and objects as the world layers place them at SCALE, over the pack's flat ground
-// and the road when the assets folder has them.
+// and the road.
 platform::Bitmap composeScene(const nlohmann::json& LAYOUT, double SCALE, const GPUAtlas& PACK,
-                              const GPUAtlas* ROAD, const platform::Bitmap* FLAT) {
+                              const GPUAtlas& ROAD, const platform::Bitmap& FLAT) {
     const int width = LAYOUT["width"], height = LAYOUT["height"];
     const int cw = static_cast<int>(160 * SCALE), ch = static_cast<int>(80 * SCALE);
     const double padX = cw / 2.0, padY = 3 * ch;
     platform::Bitmap out(static_cast<int>(width * cw + cw / 2 + 2 * padX),
                          static_cast<int>(height * ch / 2 + 2 * padY), false, 0xFF7A8A6A);
-    if (FLAT && !FLAT->isEmpty())
-        for (int y = 0; y < out.height(); y += FLAT->height())
-            for (int x = 0; x < out.width(); x += FLAT->width())
-                out.copyPixels(*FLAT, FLAT->rect(), x, y);
+    if (!FLAT.isEmpty())
+        for (int y = 0; y < out.height(); y += FLAT.height())
+            for (int x = 0; x < out.width(); x += FLAT.width())
+                out.copyPixels(FLAT, FLAT.rect(), x, y);
     const auto lib = layoutLibrary(LAYOUT);
     auto level = [&](int LEVEL, const GPUAtlas& ATLAS) {
         const auto& tiles = LAYOUT["tiles"];
@@ -222,7 +222,7 @@ platform::Bitmap composeScene(const nlohmann::json& LAYOUT, double SCALE, const 
         }
     };
     level(0, PACK);
-    if (ROAD) level(1, *ROAD);
+    level(1, ROAD);
     level(2, PACK);
     return out;
 }
@@ -270,22 +270,23 @@ TEST(SceneryAtlas, PreviewSheetsAndScenes) {
         for (const auto& p : tracks["packs"])
             if (p.value("id", -1) == pack && p.contains("tracks") && p["tracks"].size() > 1)
                 roadId = p["tracks"][1].value("road", 1);
-        std::shared_ptr<GPUAtlas> road;
+        // The road and the flat ground are the build's own content: a missing one fails, not a bare scene.
         const fs::path roadFolder = assets / "packs" / "p0" / "0x";
-        if (fs::exists(roadFolder / ("road" + std::to_string(roadId) + ".png"))) {
-            auto roadPage =
-                platform::Png::readFile((roadFolder / ("road" + std::to_string(roadId) + ".png")).string());
-            auto roadDoc = std::make_shared<pugi::xml_document>();
-            if (roadPage &&
-                roadDoc->load_file((roadFolder / ("road" + std::to_string(roadId) + ".xml")).c_str())) {
-                road = std::make_shared<GPUAtlas>("road", roadDoc,
-                                                  std::make_shared<platform::Bitmap>(*roadPage));
-                road->load();
-            }
-        }
-        auto flat = platform::Png::readFile(
-            (assets / "0x" / "backs" / ("flat" + std::to_string(pack) + ".png")).string());
-        const platform::Bitmap scene = composeScene(layout, 0.5, atlas, road.get(), flat ? &*flat : nullptr);
+        const fs::path roadPng = roadFolder / ("road" + std::to_string(roadId) + ".png");
+        const fs::path roadXml = roadFolder / ("road" + std::to_string(roadId) + ".xml");
+        const fs::path flatPng = assets / "0x" / "backs" / ("flat" + std::to_string(pack) + ".png");
+        for (const fs::path& file : {roadPng, roadXml, flatPng})
+            ASSERT_TRUE(fs::exists(file)) << file << " is missing: the build makes it";
+        auto roadPage = platform::Png::readFile(roadPng.string());
+        ASSERT_TRUE(roadPage) << roadPng;
+        auto roadDoc = std::make_shared<pugi::xml_document>();
+        ASSERT_TRUE(roadDoc->load_file(roadXml.c_str())) << roadXml;
+        auto road =
+            std::make_shared<GPUAtlas>("road", roadDoc, std::make_shared<platform::Bitmap>(*roadPage));
+        road->load();
+        auto flat = platform::Png::readFile(flatPng.string());
+        ASSERT_TRUE(flat) << flatPng;
+        const platform::Bitmap scene = composeScene(layout, 0.5, atlas, *road, *flat);
         ASSERT_TRUE(platform::Png::writeFile((out / (name + "_scene.png")).string(), scene));
     }
 }
