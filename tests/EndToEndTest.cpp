@@ -326,13 +326,12 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     s.tap(136, 140);
     ASSERT_TRUE(s.waitForPage("game")) << s.pageId();
     loseContext("game");
+    // The rebuilt race waits on its start overlay, where one back key leaves to the grid.
     s.key(SDLK_ESCAPE);
-    s.frames(30);
-    s.key(SDLK_ESCAPE);
-    s.waitFor([&] { return s.pageId() == "tracks"; });
     ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId();
     s.key(SDLK_ESCAPE);
     ASSERT_TRUE(s.waitForPage("packs")) << s.pageId();
+    loseContext("packs");
     s.key(SDLK_ESCAPE);
     ASSERT_TRUE(s.waitForPage("main")) << s.pageId();
     loseContext("main");
