@@ -5,9 +5,15 @@
 #include "Engine.h"
 #include "SkidLoop.h"
 #include "debug.h"
+#include "logic/SimCar.h"
+#include "logic/Simulation.h"
 #include "model/Model.h"
+#include "model/PackData.h"
 #include "model/TrackData.h"
 #include "pages/PageBase.h"
+#include "pages/game/PageGame.h"
+#include "pages/packs/LayerPacks.h"
+#include "pages/packs/PagePacks.h"
 #include "platform/DesktopRuntime.h"
 #include "platform/Folders.h"
 #include "platform/Platform.h"
@@ -16,6 +22,7 @@
 #include "platform/native/DesktopExtensionHost.h"
 #include "platform/net/DesktopReachability.h"
 #include "platform/raster/Png.h"
+#include "support/ShownText.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -44,6 +51,12 @@ const fs::path PREVIEWS = fs::path(SKIDLOOP_BINARY_DIR) / "previews" / "end-to-e
 constexpr int WIDTH = 1024, HEIGHT = 768;
 // Hang guard for any wait: far more frames than a page needs under the sanitisers.
 constexpr int PATIENCE = 3000;
+// A place with nothing to press on any page but the running race, where it is the throttle.
+constexpr int BLANK_X = WIDTH / 2, BLANK_Y = 36;
+// Longer than any page's entry slide.
+constexpr int ENTRY_FRAMES = 72;
+// How far under the one-trophy time the won race must finish.
+constexpr int WIDE_MARGIN_MS = 3000;
 
 // The shipped configuration with the log on, so the test reads what the game says.
 std::string tracesConfig() {
@@ -149,6 +162,32 @@ public:
         release(X, Y);
         frames(2);
     }
+    // Opens page ID by GO, pressing all the while: again at AGAIN while the page that was shown leaves,
+    // then at a blank place through the new page's load and its entry, so that input arrives during every
+    // part of the change. False when no new page ID loads.
+    bool pressThrough(const std::string& ID, const std::function<void()>& GO, int AGAIN_X = -1,
+                      int AGAIN_Y = -1) {
+        PageBase* old = page();
+        GO();
+        bool reached = false;
+        for (int i = 0; i < PATIENCE / 6 && !reached; ++i) {
+            const bool again = AGAIN_X >= 0 && page() == old;
+            const int x = again ? AGAIN_X : BLANK_X, y = again ? AGAIN_Y : BLANK_Y;
+            press(x, y);
+            frames(3);
+            release(x, y);
+            frames(3);
+            reached = page() != old && onPage(ID);
+        }
+        for (int i = 0; i < ENTRY_FRAMES / 6; ++i) {
+            press(BLANK_X, BLANK_Y);
+            frames(3);
+            release(BLANK_X, BLANK_Y);
+            frames(3);
+        }
+        frames(30);
+        return reached && onPage(ID);
+    }
     void key(SDL_Keycode KEY) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
@@ -205,9 +244,12 @@ protected:
 
 } // namespace
 
-// The phone's first start: the first-run race held and released to its result, the grid button, the back key
-// to the pack list and to the main menu; then a second start on the same storage lands on the main menu.
+// The phone's first start: the first-run race held and released to its result; the grid; the second tile
+// raced against the one-trophy driver and won by a wide margin; next; the back key to the grid, the pack list
+// and the main menu; play; a locked pack's lock text. Every page change is pressed through. Then a second
+// start on the same storage shows the kept record and trophies in the grid.
 TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
+    int wonTime = 0;
     {
         Session s(dir, "android");
         ASSERT_TRUE(s.started());
@@ -226,68 +268,101 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
         ASSERT_TRUE(finished) << s.log();
         s.frames(420);
         s.screenshot("3-first-race-result");
-        // The grid button at the bottom left of the result, pressed while the overlay is still settling too.
-        s.tap(48, HEIGHT - 50);
-        ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId();
+        // The grid button at the bottom left of the result.
+        ASSERT_TRUE(s.pressThrough(
+            "tracks", [&] { s.tap(48, HEIGHT - 50); }, 48, HEIGHT - 50));
         s.screenshot("4-track-grid");
         // The second tile, opened by the first race's trophies: its start overlay, the one-trophy driver,
         // play.
-        s.tap(388, 140);
-        ASSERT_TRUE(s.waitForPage("game")) << s.pageId();
-        s.frames(60);
+        ASSERT_TRUE(s.pressThrough(
+            "game", [&] { s.tap(388, 140); }, 388, 140));
         s.screenshot("4a-start-overlay");
         s.tap(565, 250);
         s.frames(30);
         s.tap(WIDTH - 84, HEIGHT - 78);
         s.frames(30);
-        s.screenshot("4b-second-race");
+        auto* race = dynamic_cast<PageGame*>(s.page());
+        ASSERT_NE(race, nullptr);
+        ASSERT_EQ(race->track()->id, 1);
+        ASSERT_FALSE(race->track()->lapTimes1.empty());
+        // The race starts on the first press. Long presses lifted just before each of the oval's curves
+        // win by several seconds, also with every press or lift a frame early or late.
         const std::size_t before = s.log().size();
         finished = false;
-        for (int i = 0; i < 80 && !finished; ++i) {
+        for (int i = 0; i < 40 && !finished; ++i) {
             s.press();
-            s.frames(50);
+            s.frames(85);
             s.release();
-            s.frames(25);
+            s.frames(15);
+            if (i == 2) s.screenshot("4b-second-race");
             finished = s.log().find("Track Finish,1", before) != std::string::npos;
         }
         ASSERT_TRUE(finished) << s.log().substr(before);
         EXPECT_EQ(s.log().find("Track Finish,1,Trophies 0", before), std::string::npos)
             << s.log().substr(before);
+        ASSERT_EQ(race->sim->car->lapTimes.size(), static_cast<std::size_t>(race->track()->laps));
+        wonTime = race->sim->car->lapTimes.back();
+        EXPECT_LE(wonTime, race->track()->lapTimes1.back() - WIDE_MARGIN_MS)
+            << "won in " << wonTime << " ms against " << race->track()->lapTimes1.back();
         s.frames(420);
         s.screenshot("4c-second-race-result");
-        s.tap(48, HEIGHT - 50);
-        ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId();
+        // Next: the third tile, which this race opened, on its start overlay.
+        ASSERT_TRUE(s.pressThrough(
+            "game", [&] { s.tap(WIDTH - 80, HEIGHT - 78); }, WIDTH - 80, HEIGHT - 78));
+        ASSERT_EQ(dynamic_cast<PageGame*>(s.page())->track()->id, 2);
+        s.screenshot("4d-next-track");
+        // The back key from the start overlay to the grid, the pack list and the main menu, the back button's
+        // place pressed while each page leaves.
+        ASSERT_TRUE(s.pressThrough("tracks", [&] { s.key(SDLK_ESCAPE); }));
         s.screenshot("4e-track-grid-again");
-        s.key(SDLK_ESCAPE);
-        ASSERT_TRUE(s.waitForPage("packs")) << s.pageId();
+        ASSERT_TRUE(s.pressThrough(
+            "packs", [&] { s.key(SDLK_ESCAPE); }, 52, HEIGHT - 56));
         s.screenshot("5-pack-list");
-        s.frames(30);
-        s.key(SDLK_ESCAPE);
-        ASSERT_TRUE(s.waitForPage("main")) << s.pageId();
+        ASSERT_TRUE(s.pressThrough(
+            "main", [&] { s.key(SDLK_ESCAPE); }, 52, HEIGHT - 56));
         s.screenshot("6-main-menu");
+        ASSERT_TRUE(s.pressThrough(
+            "packs", [&] { s.tap(WIDTH / 2, HEIGHT / 2); }, WIDTH / 2, HEIGHT / 2));
+        s.screenshot("6a-pack-list-from-the-menu");
+        // A locked pack shows its lock text; a tap on it leaves the list where it is.
+        auto* packs = dynamic_cast<PagePacks*>(s.page());
+        ASSERT_NE(packs, nullptr);
+        ASSERT_NE(packs->layerPacks, nullptr);
+        const auto& items = packs->layerPacks->items();
+        ASSERT_GE(items.size(), 2u);
+        const LayerPacks::Item& locked = items[1];
+        ASSERT_TRUE(locked.pack->locked);
+        EXPECT_EQ(shownText(locked.content->sprites).text, "locked");
+        EXPECT_NE(shownText(items[0].content->sprites).text, "locked");
+        const double scroll = packs->layerPacks->scroll;
+        auto onScreen = [&](double X) { return (X - scroll + Engine::WIDTH / 2.0) * Engine::SCALE_STAGE; };
+        s.tap(static_cast<int>(onScreen((locked.image->left() + locked.image->right()) / 2)),
+              static_cast<int>((locked.image->top() + locked.image->bottom()) / 2 * Engine::SCALE_STAGE));
+        s.frames(20);
+        s.screenshot("6b-locked-pack");
+        EXPECT_EQ(s.page(), packs);
         EXPECT_EQ(s.log().find("is not built yet"), std::string::npos) << s.log();
     }
     Session again(dir, "android");
     ASSERT_TRUE(again.started());
     ASSERT_TRUE(again.waitForPage("main")) << again.pageId() << again.log();
     again.screenshot("7-second-start");
-    again.tap(WIDTH / 2, HEIGHT / 2);
-    ASSERT_TRUE(again.waitForPage("packs")) << again.pageId();
-    // A locked pack answers with its lock text and stays on the list.
-    again.tap(445, 237);
-    again.frames(20);
-    again.screenshot("8-locked-pack");
-    EXPECT_EQ(again.pageId(), "packs");
-    again.frames(60);
-    again.tap(200, 180);
-    ASSERT_TRUE(again.waitForPage("tracks")) << again.pageId();
+    ASSERT_TRUE(again.pressThrough(
+        "packs", [&] { again.tap(WIDTH / 2, HEIGHT / 2); }, WIDTH / 2, HEIGHT / 2));
+    again.screenshot("8-pack-list-after-restart");
+    ASSERT_TRUE(again.pressThrough(
+        "tracks", [&] { again.tap(200, 180); }, 200, 180));
     again.screenshot("9-grid-after-restart");
     // The records the first start kept.
-    ASSERT_NE(again.game->engine->model, nullptr);
-    ASSERT_NE(again.game->engine->model->getTrack(0), nullptr);
-    ASSERT_NE(again.game->engine->model->getTrack(1), nullptr);
-    EXPECT_GE(again.game->engine->model->getTrack(0)->trophies, 1);
-    EXPECT_GE(again.game->engine->model->getTrack(1)->trophies, 1);
+    Model* model = again.game->engine->model;
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->getTrack(0), nullptr);
+    ASSERT_NE(model->getTrack(1), nullptr);
+    EXPECT_GE(model->getTrack(0)->trophies, 1);
+    EXPECT_GE(model->getTrack(1)->trophies, 1);
+    ASSERT_TRUE(model->getTrack(1)->lapTimes && !model->getTrack(1)->lapTimes->empty());
+    EXPECT_EQ(model->getTrack(1)->lapTimes->back(), wonTime);
+    EXPECT_FALSE(model->getTrack(2)->locked);
     EXPECT_EQ(again.log().find("is not built yet"), std::string::npos) << again.log();
 }
 
@@ -296,9 +371,14 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
 TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     Session s(dir, "win");
     ASSERT_TRUE(s.started());
+    // The page must be ID before the loss and a rebuilt ID after it.
     auto loseContext = [&](const std::string& ID) {
+        PageBase* before = s.page();
+        ASSERT_TRUE(s.onPage(ID)) << "before the loss " << s.pageId();
         s.key(SDLK_0);
+        EXPECT_TRUE(s.waitFor([&] { return s.page() != before && s.page() && s.page()->recreated; }));
         EXPECT_TRUE(s.waitForPage(ID)) << ID << " became " << s.pageId() << "\n" << s.log();
+        EXPECT_TRUE(s.page() && s.page()->recreated);
         s.screenshot("desktop-" + ID + "-after-context-loss");
     };
     ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();

@@ -1,5 +1,6 @@
 // The pack list page and its layers in a whole engine over the fake runtime and the shipped packs.
 #include "support/PacksFixture.h"
+#include "support/ShownText.h"
 
 #include "core/GPUSpriteGroup.h"
 #include "model/TrackData.h"
@@ -9,30 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// The glyphs of SPRITES read back as characters (blanks have no glyph), and how many lines they fill.
-struct Shown {
-    std::string text;
-    int lines = 0;
-};
-Shown shownText(const std::vector<GPUSprite*>& SPRITES) {
-    static const std::string SET = "abcdefghijklmnopqrstuvwxyz0123456789/";
-    std::map<const GPUTexture*, char> glyphs;
-    auto font = GPUManager::instance->getFont("fontDF");
-    for (char c : SET)
-        if (auto glyph = font->getChar(std::string(1, c))) glyphs[glyph->texture.get()] = c;
-    Shown shown;
-    double lastX = 1e9;
-    for (GPUSprite* sprite : SPRITES) {
-        if (sprite->channel != 1) continue;
-        const auto found = glyphs.find(sprite->texture().get());
-        shown.text += found == glyphs.end() ? '?' : found->second;
-        // A line starts where the pen goes back to the left.
-        if (sprite->x() < lastX) ++shown.lines;
-        lastX = sprite->x();
-    }
-    return shown;
-}
 
 // Names of the pictures of a status bar other than its panel.
 std::string iconsOf(const LayerPacks::Item& ITEM) {
