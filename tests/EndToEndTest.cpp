@@ -14,13 +14,10 @@
 #include "pages/game/PageGame.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/PagePacks.h"
+#include "platform/DesktopHost.h"
 #include "platform/DesktopRuntime.h"
 #include "platform/Folders.h"
 #include "platform/Platform.h"
-#include "platform/audio/SdlAudio.h"
-#include "platform/gpu/GLSurface.h"
-#include "platform/native/DesktopExtensionHost.h"
-#include "platform/net/DesktopReachability.h"
 #include "platform/raster/Png.h"
 #include "support/ShownText.h"
 
@@ -29,8 +26,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,20 +83,15 @@ public:
         window.width = WIDTH;
         window.height = HEIGHT;
         window.hidden = true;
-        window.beforeWindow = [] { platform::GLSurface::prepareWindowAttributes(); };
-        std::unique_ptr<platform::DesktopRuntime> made = platform::DesktopRuntime::create(window);
-        if (!made) return;
-        runtime = made.get();
         platform::Folders folders;
         folders.application = ASSETS;
         folders.storage = DIR / "storage";
         folders.cache = DIR / "cache";
         folders.desktop = DIR / "desktop";
-        host = std::make_unique<platform::Platform>(std::move(made), folders);
-        platform::GLSurface::install(*host, *runtime);
-        platform::SdlAudio::install(*host);
-        platform::native::DesktopExtensionHost::install(*host);
-        platform::net::DesktopReachability::install(*host);
+        platform::DesktopHost desktop = platform::DesktopHost::open(window, folders);
+        if (!desktop.platform) return;
+        runtime = desktop.runtime;
+        host = std::move(desktop.platform);
         game = std::make_unique<SkidLoop>(*host, PLATFORM, tracesConfig());
         game->onPresent = [this](platform::GPUContext& CONTEXT) {
             if (!_wantShot) return;
@@ -217,6 +212,11 @@ public:
         std::lock_guard lock(_logMutex);
         return _log;
     }
+    // The whole log beside the screenshots.
+    void writeLog(const std::string& NAME) {
+        fs::create_directories(PREVIEWS);
+        std::ofstream(PREVIEWS / (NAME + ".log")) << log();
+    }
 
     platform::DesktopRuntime* runtime = nullptr;
     std::unique_ptr<platform::Platform> host;
@@ -229,6 +229,22 @@ private:
     std::mutex _logMutex;
     std::string _log;
 };
+
+// The first line of LOG that tells of trouble (a page not built, a missing texture or file, a failed or
+// stalled step, an unfinished load), or none.
+std::string troubleIn(const std::string& LOG) {
+    static const char* const SIGNS[] = {"not built", "no texture", "cannot",     "failed",  "missing",
+                                        "did not",   "is still",   "unfinished", "refused", "damaged"};
+    std::istringstream lines(LOG);
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+        for (const char* sign : SIGNS)
+            if (lower.find(sign) != std::string::npos) return line;
+    }
+    return "";
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -341,7 +357,8 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
         s.frames(20);
         s.screenshot("6b-locked-pack");
         EXPECT_EQ(s.page(), packs);
-        EXPECT_EQ(s.log().find("is not built yet"), std::string::npos) << s.log();
+        s.writeLog("first-start");
+        EXPECT_EQ(troubleIn(s.log()), "");
     }
     Session again(dir, "android");
     ASSERT_TRUE(again.started());
@@ -363,7 +380,8 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
     ASSERT_TRUE(model->getTrack(1)->lapTimes && !model->getTrack(1)->lapTimes->empty());
     EXPECT_EQ(model->getTrack(1)->lapTimes->back(), wonTime);
     EXPECT_FALSE(model->getTrack(2)->locked);
-    EXPECT_EQ(again.log().find("is not built yet"), std::string::npos) << again.log();
+    again.writeLog("second-start");
+    EXPECT_EQ(troubleIn(again.log()), "");
 }
 
 // The desktop start, where the developer keys reach the engine: a context loss (key 0) on the track grid, the
@@ -415,5 +433,6 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     s.key(SDLK_ESCAPE);
     ASSERT_TRUE(s.waitForPage("main")) << s.pageId();
     loseContext("main");
-    EXPECT_EQ(s.log().find("is not built yet"), std::string::npos) << s.log();
+    s.writeLog("desktop");
+    EXPECT_EQ(troubleIn(s.log()), "");
 }
