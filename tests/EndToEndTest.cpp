@@ -174,14 +174,18 @@ public:
             frames(3);
             reached = page() != old && onPage(ID);
         }
-        for (int i = 0; i < ENTRY_FRAMES / 6; ++i) {
+        pressBlank(ENTRY_FRAMES);
+        frames(30);
+        return reached && onPage(ID);
+    }
+    // Presses at the blank place for N frames, as a player taps while an overlay flies in.
+    void pressBlank(int N) {
+        for (int i = 0; i < N / 6; ++i) {
             press(BLANK_X, BLANK_Y);
             frames(3);
             release(BLANK_X, BLANK_Y);
             frames(3);
         }
-        frames(30);
-        return reached && onPage(ID);
     }
     void key(SDL_Keycode KEY) {
         SDL_Event event{};
@@ -282,7 +286,7 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
             finished = s.log().find("Track Finish,0") != std::string::npos;
         }
         ASSERT_TRUE(finished) << s.log();
-        s.frames(420);
+        s.pressBlank(420);
         s.screenshot("3-first-race-result");
         // The grid button at the bottom left of the result.
         ASSERT_TRUE(s.pressThrough(
@@ -320,7 +324,7 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
         wonTime = race->sim->car->lapTimes.back();
         EXPECT_LE(wonTime, race->track()->lapTimes1.back() - WIDE_MARGIN_MS)
             << "won in " << wonTime << " ms against " << race->track()->lapTimes1.back();
-        s.frames(420);
+        s.pressBlank(420);
         s.screenshot("4c-second-race-result");
         // Next: the third tile, which this race opened, on its start overlay.
         ASSERT_TRUE(s.pressThrough(
