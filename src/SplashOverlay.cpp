@@ -62,7 +62,8 @@ void SplashOverlay::prepare(platform::GPUContext& CONTEXT) {
             std::copy_n(_picture->pixels() + static_cast<std::size_t>(row) * _picture->width() * 4, w * 4,
                         padded.pixels() + static_cast<std::size_t>(row) * _textureWidth * 4);
         _texture = CONTEXT.createTexture(_textureWidth, _textureHeight, TextureFormat::BGRA);
-        _texture->uploadFromBitmap(padded);
+        // An opaque picture on transparent black padding is already premultiplied: no copy of the whole.
+        _texture->uploadFromPixels(padded.data(), 0, !_picture->transparent());
     }
     _pictureChanged = false;
 }

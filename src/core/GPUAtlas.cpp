@@ -420,8 +420,8 @@ void GPUAtlas::uploadTexture(platform::GPUContext& CONTEXT, std::function<void(b
     auto fmt = platform::textureFormatFromName(format).value_or(platform::TextureFormat::BGRA);
     texture = CONTEXT.createTexture(static_cast<int>(width), static_cast<int>(height), fmt, false, 0);
     if (_dataBD) {
-        // Premultiplied by the texture; the packed formats are packed there too.
-        texture->uploadFromPixels(_dataBD->data(), 0, false);
+        // Premultiplied by the texture (an opaque picture already is); the packed formats are packed there.
+        texture->uploadFromPixels(_dataBD->data(), 0, !_dataBD->transparent());
         _dataBD.reset();
         _uploaded = true;
         signalUploaded.dispatch(false);

@@ -46,7 +46,8 @@ void Texture::uploadFromBitmap(const Bitmap& BITMAP, int MIP_LEVEL) {
                std::to_string(_height) + " texture");
         return;
     }
-    uploadFromPixels(BITMAP.data(), MIP_LEVEL);
+    // An opaque bitmap's pixels are their own premultiplied form: no copy.
+    uploadFromPixels(BITMAP.data(), MIP_LEVEL, !BITMAP.transparent());
 }
 
 bool Texture::uploadCompressed(std::span<const std::uint8_t> CONTAINER, bool ASYNC) {
