@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::filesystem::path SOURCE = std::filesystem::path(__FILE__).parent_path().parent_path();
+const std::filesystem::path SOURCE = SKIDLOOP_SOURCE_DIR;
 
 std::string readText(const std::filesystem::path& FILE) {
     std::ifstream in(FILE, std::ios::binary);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -67,6 +68,8 @@ public:
         // The game's log would time the terminal, not the game.
         setDebugOutput([](const std::string&) {});
         if (GL) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
             platform::DesktopRuntime::Options window;
             window.width = WIDTH;
             window.height = HEIGHT;
