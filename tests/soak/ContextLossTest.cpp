@@ -54,7 +54,9 @@ protected:
                 EXPECT_EQ(*std::any_cast<int>(&back->constructorData), *pack);
             }
             // Rebuilt without the entry from the left, and a race from its start overlay.
-            if (auto* grid = dynamic_cast<PageTracks*>(back)) EXPECT_FALSE(grid->animateInLeft());
+            if (auto* grid = dynamic_cast<PageTracks*>(back)) {
+                EXPECT_FALSE(grid->animateInLeft());
+            }
             if (auto* race = dynamic_cast<PageGame*>(back)) {
                 EXPECT_EQ(race->phase(), PageGame::PHASE_INTRO);
                 ASSERT_NE(race->sim, nullptr);
@@ -69,7 +71,9 @@ protected:
     // Half the time waits for the page's load, so that the loss falls in its life rather than its load
     // (frames pass no wall time, and files load on worker threads).
     void loadedHalf(std::mt19937& R) {
-        if (R() % 2) ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
+        if (R() % 2) {
+            ASSERT_TRUE(pumpUntil([&] { return engine->page() && engine->page()->_inited; }));
+        }
     }
 };
 

@@ -30,16 +30,26 @@ protected:
         auto* page = dynamic_cast<PageGame*>(open(PageGame::ID, track, NUMBER % 2 == 1));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->_inited);
-        page->chooseTarget(1 + NUMBER % 3);
-        // Held for HOLD frames, let go for LIFT: from a careful driver to one who flies off the curves.
+        // Without its start overlay the page picks its own target on its first frame: the test's comes after.
+        for (int frame = 0; frame < 10 && page->targetCups() == 0 && NUMBER % 2 == 1; ++frame)
+            runtime->stepFrame();
+        const int target = 1 + NUMBER % 3;
+        page->chooseTarget(target);
+        ASSERT_EQ(page->targetCups(), target);
+        ASSERT_NE(page->layerCarOpp, nullptr) << "a computer driver races";
+        // Held for HOLD frames, let go for LIFT: from a careful driver to one who flies off the curves. The
+        // presses go through the runtime, as a finger's do.
         const int hold = 20 + (NUMBER * 7) % 60, lift = 5 + (NUMBER * 3) % 25;
         for (int frame = 0; frame < 300; ++frame) {
             const int at = frame % (hold + lift);
-            if (at == 0) page->onTouch("mouseDown", 500, 400, 0);
-            if (at == hold) page->onTouch("mouseUp", 500, 400, 0);
+            if (at == 0) runtime->touchBegin(500, 400);
+            if (at == hold) runtime->touchEnd(500, 400);
             runtime->stepFrame();
         }
+        runtime->touchEnd(500, 400);
+        runtime->stepFrame();
         ASSERT_TRUE(page->sim && page->sim->running);
+        EXPECT_FALSE(page->sim->car->ghostData.empty()) << "the presses reached the car";
         page->endRace(-1);
         EXPECT_TRUE(page->finishing());
         // The result is written and shown before the next race replaces the page.
@@ -56,9 +66,11 @@ protected:
 class RaceSoakShard : public RaceSoakTest, public testing::WithParamInterface<int> {};
 
 TEST_P(RaceSoakShard, TenRacesEndCleanly) {
+    const int count = static_cast<int>(tracks().size());
     for (int n = 0; n < 10; ++n) {
-        // Spread over the quality and track pairs of the long soak.
-        race(GetParam() * 10 + n * 37);
+        // Fifty distinct tracks spread over every pack, each quality ten times.
+        const int i = GetParam() * 10 + n;
+        race((i * count / 50) * 5 + i % 5);
         if (HasFatalFailure()) return;
     }
 }
