@@ -227,8 +227,11 @@ int main(int argc, char** argv) {
             };
         }
         if (options->startReport) {
-            game.onPresent = [&game, &runtime](platform::GPUContext&) {
+            // With a screenshot asked for too, the picture is the first drawn page the report is about.
+            const bool shot = !options->screenshot.empty();
+            game.onPresent = [&game, &runtime, &lastFrame, shot](platform::GPUContext& CONTEXT) {
                 if (game.stage() != SkidLoop::Stage::HANDED_OVER) return;
+                if (shot) lastFrame = CONTEXT.readBackBuffer();
                 std::printf("skidloop: first page drawn after %.0f ms, peak resident %.1f MB\n",
                             msSinceProcessStart(), peakResidentMegabytes());
                 std::fflush(stdout);

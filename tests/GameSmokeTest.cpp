@@ -81,3 +81,22 @@ TEST(GameSmoke, TheBinaryRunsItsFramesAndShowsTheSplashOrTheFirstPage) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// The start report ends the game on its first drawn page with one line, and the screenshot is that page.
+TEST(GameSmoke, TheStartReportEndsOnTheFirstDrawnPage) {
+    const std::filesystem::path binary = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("skidloop-start-report-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path shot = dir / "first.png";
+    const Outcome result = runCommand(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 300 " + quoted(binary) + " --assets " +
+        quoted(SKIDLOOP_ASSETS_DIR) + " --storage " + quoted(dir / "storage") + " --cache " +
+        quoted(dir / "cache") + " --frames 3000 --start-report --screenshot " + quoted(shot));
+    ASSERT_EQ(result.code, 0) << result.output;
+    EXPECT_NE(result.output.find("skidloop: first page drawn after "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("start-up running"), std::string::npos) << result.output;
+    EXPECT_TRUE(platform::Png::readFile(shot.string())) << result.output;
+    std::filesystem::remove_all(dir);
+}
