@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "debug.h"
 #include "platform/DesktopHost.h"
+#include "platform/ProcessMemory.h"
 #include "platform/gpu/GPUContext.h"
 #include "platform/raster/Png.h"
 
@@ -63,13 +64,6 @@ double msSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double started = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
     return (static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9 - started) * 1000;
-}
-
-double peakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
 }
 
 bool parseInt(const std::string& TEXT, long long& VALUE) {
@@ -233,7 +227,7 @@ int main(int argc, char** argv) {
                 if (game.stage() != SkidLoop::Stage::HANDED_OVER) return;
                 if (shot) lastFrame = CONTEXT.readBackBuffer();
                 std::printf("skidloop: first page drawn after %.0f ms, peak resident %.1f MB\n",
-                            msSinceProcessStart(), peakResidentMegabytes());
+                            msSinceProcessStart(), platform::peakResidentMegabytes());
                 std::fflush(stdout);
                 runtime.exit();
             };

@@ -1,6 +1,7 @@
 #pragma once
 // One measurement each, run in a process of its own; each prints its numbers, one a line.
 #include "SpriteScene.h"
+#include "platform/ProcessMemory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +29,6 @@ int startUp(const std::filesystem::path& BUILD_DIR);
 // Headless races per minute, alone and with an opponent, for each of SIM_TRACKS.
 int simulation(std::uint64_t SEED);
 
-// The peak resident set of this process (VmHWM), in megabytes.
-double peakResidentMegabytes();
+using platform::peakResidentMegabytes;
 
 } // namespace bench

@@ -114,14 +114,6 @@ int simulation(std::uint64_t SEED) {
     return 0;
 }
 
-double peakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
 int startUp(const std::filesystem::path& BUILD_DIR) {
     const std::filesystem::path game = BUILD_DIR / "skidloop";
     if (!std::filesystem::exists(BUILD_DIR / "assets")) return 1;
