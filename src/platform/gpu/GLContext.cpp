@@ -208,24 +208,25 @@ public:
 
 protected:
     void upload(const std::uint8_t* RGBA) override {
-        _core->bind();
-        const GLFunctions& gl = _core->gl;
-        gl.ActiveTexture(UPLOAD_UNIT);
-        gl.BindTexture(GL_TEXTURE_2D, name);
-        TextureLayout layout = layoutOf(format(), _core->rgb565);
         std::span<const std::uint8_t> pixels(RGBA, static_cast<std::size_t>(width()) * height() * 4);
-        if (format() == TextureFormat::BGRA_PACKED_4444 || format() == TextureFormat::BGR_PACKED_565) {
-            std::vector<std::uint16_t> packed =
-                format() == TextureFormat::BGRA_PACKED_4444 ? packRgba4444(pixels) : packRgb565(pixels);
-            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
-            gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
-                          packed.data());
-        } else {
-            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
-                          RGBA);
+        if (packed()) {
+            uploadPacked(pixels, false);
+            return;
         }
+        bindForUpload();
+        const GLFunctions& gl = _core->gl;
+        const TextureLayout layout = layoutOf(format(), _core->rgb565);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
+                      RGBA);
         _core->check("Texture.upload");
+    }
+    void uploadStraight(std::span<const std::uint8_t> RGBA) override {
+        // The packed formats premultiply while they pack: no premultiplied copy of the whole.
+        if (packed())
+            uploadPacked(RGBA, true);
+        else
+            Texture::uploadStraight(RGBA);
     }
     void release() override {
         if (!_core || !name) return;
@@ -235,6 +236,27 @@ protected:
     }
 
 private:
+    bool packed() const {
+        return format() == TextureFormat::BGRA_PACKED_4444 || format() == TextureFormat::BGR_PACKED_565;
+    }
+    void bindForUpload() {
+        _core->bind();
+        _core->gl.ActiveTexture(UPLOAD_UNIT);
+        _core->gl.BindTexture(GL_TEXTURE_2D, name);
+    }
+    void uploadPacked(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
+        const std::vector<std::uint16_t> words = format() == TextureFormat::BGRA_PACKED_4444
+                                                     ? packRgba4444(RGBA, PREMULTIPLY)
+                                                     : packRgb565(RGBA, PREMULTIPLY);
+        bindForUpload();
+        const GLFunctions& gl = _core->gl;
+        const TextureLayout layout = layoutOf(format(), _core->rgb565);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
+                      words.data());
+        _core->check("Texture.upload");
+    }
+
     std::shared_ptr<GLCore> _core;
 };
 

@@ -6,6 +6,10 @@ namespace {
 unsigned scaleTo(unsigned V, unsigned MAX) {
     return (V * MAX + 127) / 255;
 }
+// round(C * A / 255); an alpha of 255 leaves the colour as it is.
+unsigned premultiplied(unsigned C, unsigned A) {
+    return (C * A + 127) / 255;
+}
 } // namespace
 
 std::vector<std::uint8_t> premultiplyRgba(std::span<const std::uint8_t> RGBA) {
@@ -13,27 +17,31 @@ std::vector<std::uint8_t> premultiplyRgba(std::span<const std::uint8_t> RGBA) {
     for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
         unsigned a = out[i + 3];
         for (int c = 0; c < 3; ++c)
-            out[i + c] = static_cast<std::uint8_t>((out[i + c] * a + 127) / 255);
+            out[i + c] = static_cast<std::uint8_t>(premultiplied(out[i + c], a));
     }
     return out;
 }
 
-std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA) {
+std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
     std::vector<std::uint16_t> out(RGBA.size() / 4);
     for (std::size_t p = 0; p < out.size(); ++p) {
         const std::uint8_t* px = RGBA.data() + p * 4;
-        out[p] = static_cast<std::uint16_t>(scaleTo(px[0], 15) << 12 | scaleTo(px[1], 15) << 8 |
-                                            scaleTo(px[2], 15) << 4 | scaleTo(px[3], 15));
+        const unsigned a = PREMULTIPLY ? px[3] : 255;
+        out[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 15) << 12 |
+                                            scaleTo(premultiplied(px[1], a), 15) << 8 |
+                                            scaleTo(premultiplied(px[2], a), 15) << 4 | scaleTo(px[3], 15));
     }
     return out;
 }
 
-std::vector<std::uint16_t> packRgb565(std::span<const std::uint8_t> RGBA) {
+std::vector<std::uint16_t> packRgb565(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
     std::vector<std::uint16_t> out(RGBA.size() / 4);
     for (std::size_t p = 0; p < out.size(); ++p) {
         const std::uint8_t* px = RGBA.data() + p * 4;
-        out[p] = static_cast<std::uint16_t>(scaleTo(px[0], 31) << 11 | scaleTo(px[1], 63) << 5 |
-                                            scaleTo(px[2], 31));
+        const unsigned a = PREMULTIPLY ? px[3] : 255;
+        out[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 31) << 11 |
+                                            scaleTo(premultiplied(px[1], a), 63) << 5 |
+                                            scaleTo(premultiplied(px[2], a), 31));
     }
     return out;
 }

@@ -10,7 +10,9 @@ namespace platform {
 // Straight RGBA8 to premultiplied RGBA8; each colour becomes round(c * a / 255).
 std::vector<std::uint8_t> premultiplyRgba(std::span<const std::uint8_t> RGBA);
 // Premultiplied RGBA8 to 16-bit words, red in the top bits; each channel rounded to its nearest level.
-std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA);
-std::vector<std::uint16_t> packRgb565(std::span<const std::uint8_t> RGBA);
+// PREMULTIPLY: the input is straight and is premultiplied on the way, exactly as premultiplyRgba would,
+// without a premultiplied copy of the whole.
+std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY = false);
+std::vector<std::uint16_t> packRgb565(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY = false);
 
 } // namespace platform

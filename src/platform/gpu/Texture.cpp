@@ -29,13 +29,16 @@ void Texture::uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL
                std::to_string(wanted));
         return;
     }
-    if (PREMULTIPLIED) {
+    if (PREMULTIPLIED)
         upload(RGBA.data());
-    } else {
-        std::vector<std::uint8_t> premultiplied = premultiplyRgba(RGBA);
-        upload(premultiplied.data());
-    }
+    else
+        uploadStraight(RGBA);
     _uploaded = true;
+}
+
+void Texture::uploadStraight(std::span<const std::uint8_t> RGBA) {
+    std::vector<std::uint8_t> premultiplied = premultiplyRgba(RGBA);
+    upload(premultiplied.data());
 }
 
 void Texture::uploadFromBitmap(const Bitmap& BITMAP, int MIP_LEVEL) {

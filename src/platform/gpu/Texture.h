@@ -38,6 +38,8 @@ protected:
         : GPUResource(std::move(SHARED)), _width(WIDTH), _height(HEIGHT), _format(FORMAT) {}
     // Premultiplied RGBA8 of the whole texture, top row first.
     virtual void upload(const std::uint8_t* PREMULTIPLIED_RGBA) = 0;
+    // The same from straight RGBA8: premultiplied into a copy, unless the texture can do it on the way.
+    virtual void uploadStraight(std::span<const std::uint8_t> RGBA);
 
 private:
     void receive(const std::vector<std::uint8_t>& PIXELS);
