@@ -125,8 +125,9 @@ int table(int REPEAT, const std::string& SEED) {
     std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
     std::printf("| peak resident memory in a race at 2x, llvmpipe, %s, MB | %s | 200 |\n", tracks.c_str(),
                 both("race-2x", 1, 1).c_str());
-    std::printf("| the same without a driver (recording context), %s, MB | %s | 200 |\n", tracks.c_str(),
-                both("race-fake-2x", 1, 1).c_str());
+    std::printf("| the same on the recording context (no driver; it keeps each texture as RGBA8), %s, MB | "
+                "%s | 200 |\n",
+                tracks.c_str(), both("race-fake-2x", 1, 1).c_str());
     for (int i = 0; i < 3; ++i) {
         const double solo = m("sim#" + std::to_string(i * 2)), duo = m("sim#" + std::to_string(i * 2 + 1));
         std::printf("| races per minute, %s, alone / with an opponent | %s / %s | - |\n",
