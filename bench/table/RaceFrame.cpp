@@ -13,6 +13,7 @@
 #include "logic/Simulation.h"
 #include "model/Model.h"
 #include "model/PackData.h"
+#include "model/PerformanceCheck.h"
 #include "model/TrackData.h"
 #include "pages/PageFactory.h"
 #include "pages/game/PageGame.h"
@@ -176,6 +177,8 @@ int raceFrame(const std::filesystem::path& BUILD_DIR, int TRACK, bool GL, bool D
     // A display of 1536 rows takes the 2x assets, 640 the 1x.
     Game game(BUILD_DIR, GL, DOUBLE_ASSETS ? 2048 : SCENE_WIDTH, DOUBLE_ASSETS ? 1536 : SCENE_HEIGHT);
     if (!game.startUp()) return 1;
+    // The frame-rate watch would lower the level on a slow frame rate: the figure is of quality 4.
+    PerformanceCheck::enabled = false;
     // The race's own peak: the start's is the start figure's.
     std::ofstream("/proc/self/clear_refs") << "5";
     PageGame* race = game.openRace(game.engine()->model->getTrack(TRACK));
@@ -195,6 +198,7 @@ int raceFrame(const std::filesystem::path& BUILD_DIR, int TRACK, bool GL, bool D
     }
     // A race over before the timed frames are done would time the result overlay.
     if (static_cast<int>(times.size()) < TIMED_FRAMES) return 1;
+    if (Engine::QUALITY != 4 || (DOUBLE_ASSETS && Engine::ASSETS_ROOT != "2x/")) return 1;
     double sum = 0;
     for (double t : times)
         sum += t;
