@@ -180,7 +180,12 @@ int raceFrame(const std::filesystem::path& BUILD_DIR, int TRACK, bool GL, bool D
     // The frame-rate watch would lower the level on a slow frame rate: the figure is of quality 4.
     PerformanceCheck::enabled = false;
     // The race's own peak: the start's is the start figure's.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush;
+        // Without the reset the row would hold the start's peak too.
+        if (!reset) return 1;
+    }
     PageGame* race = game.openRace(game.engine()->model->getTrack(TRACK));
     if (!race) return 1;
     for (int frame = 0; frame < WARM_UP_FRAMES; ++frame) {
