@@ -34,7 +34,8 @@ public:
     ~DesktopRuntime() override;
 
     // Pumps 60 times a second (the stage's frame rate) until exit() or the window closes, or MAX_FRAMES pumps
-    // when that is not 0.
+    // when that is not 0; while it waits for the next pump it runs worker answers and due timers. Runs on the
+    // real clock: a test clock that stands still would never reach the next pump.
     void run(std::uint64_t MAX_FRAMES = 0);
 
     SDL_Window* window() const { return _window; }

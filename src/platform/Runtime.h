@@ -19,8 +19,9 @@ namespace platform {
 //
 // One pump: the input events that came since the last pump, in their order; the wall-clock timers that are
 // due; the main-thread task queue, drained until empty; then the frame handlers (signalEnterFrame) in
-// registration order. The desktop pumps 60 times a second on our own clock; FakeRuntime pumps when a test
-// steps it.
+// registration order. The desktop pumps 60 times a second on our own clock, and between its pumps it also
+// runs worker answers and timers as they fall due (no input, no frame handlers); FakeRuntime pumps when a
+// test steps it.
 //
 // The tweening facility is not advanced here: the application's frame handler does it, so that removing the
 // handler (inactive, paused) stops the tweens too, while timers and posted tasks keep being serviced.
