@@ -29,16 +29,23 @@
 
 class SessionFixture : public ::testing::Test {
 protected:
+    // A derived fixture may set these before SetUp: the traces on with every line kept, its own folder name.
+    bool traces = false;
+    std::string folderPrefix = "skidloop-session-";
+    // The pages the session can open; every real page unless a derived fixture defines its own.
+    virtual void definePages() { registerPages(); }
+
     void SetUp() override {
-        Model::DEBUG = false;
-        // The pages log a lot over hundreds of loads; only the lines a failure needs are kept.
+        Model::DEBUG = traces;
+        // The pages log a lot over hundreds of loads; without the traces only the lines a failure needs are
+        // kept.
         setDebugOutput([this](const std::string& LINE) {
-            if (log.size() < 200) log.push_back(LINE);
+            if (traces || log.size() < 200) log.push_back(LINE);
         });
         GPUSprite::resetPool();
         PageFactory::reset();
-        registerPages();
-        dir = engine_test::freshDir("skidloop-session-");
+        definePages();
+        dir = engine_test::freshDir(folderPrefix);
         platform::Folders folders;
         folders.application = SKIDLOOP_ASSETS_DIR;
         folders.storage = dir / "storage";

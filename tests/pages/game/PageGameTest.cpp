@@ -38,6 +38,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "sound/SoundManager.h"
 #include "support/EngineTestPlatform.h"
+#include "support/SessionFixture.h"
 #include "utils/Rounding.h"
 #include "utils/sql/SQLQuery.h"
 
@@ -96,34 +97,18 @@ template <typename T> int count(const std::vector<T>& LIST, const T& VALUE) {
 
 } // namespace
 
-class PageGameTest : public ::testing::Test {
+class PageGameTest : public SessionFixture {
 protected:
-    void SetUp() override {
-        Model::DEBUG = true;
-        setDebugOutput([this](const std::string& LINE) { log.push_back(LINE); });
-        GPUSprite::resetPool();
-        PageFactory::reset();
+    void definePages() override {
         PageFactory::define("game", [](const std::any& DATA, bool FLAG) -> std::shared_ptr<PageBase> {
             return std::make_shared<PageGame>(std::any_cast<TrackData*>(DATA), FLAG);
         });
-        dir = engine_test::freshDir("skidloop-race-");
-        platform::Folders folders;
-        folders.application = SKIDLOOP_ASSETS_DIR;
-        folders.storage = dir / "storage";
-        folders.cache = dir / "cache";
-        std::filesystem::create_directories(folders.storage);
-        std::filesystem::create_directories(folders.cache);
-        engine_test::storeFirstRunDone(folders);
-        auto fake = std::make_unique<platform::FakeRuntime>();
-        runtime = fake.get();
-        host = std::make_unique<platform::Platform>(std::move(fake), folders);
-        surface = &platform::FakeGPUSurface::install(*host);
-        Engine::PLATFORM = "ios";
-        engine = std::make_unique<Engine>();
-        engine->init();
-        ASSERT_TRUE(pumpUntil([this] { return engine->inited(); }));
-        engine->run();
-        engine->takeFramePump();
+    }
+    void SetUp() override {
+        traces = true;
+        folderPrefix = "skidloop-race-";
+        SessionFixture::SetUp();
+        if (HasFatalFailure()) return;
         auto native = std::make_shared<RecordingSLLib>();
         lib = native.get();
         engine->model->slLibrary = native;
@@ -131,29 +116,6 @@ protected:
         gc = games.get();
         engine->model->gameCenter = games;
     }
-    void TearDown() override {
-        engine.reset();
-        host.reset();
-        PageFactory::reset();
-        CarEffects::setInstance(nullptr);
-        GPUSprite::freeReleased();
-        Engine::PLATFORM = "ios";
-        engine_test::resetQualityAndSettings();
-        std::filesystem::remove_all(dir);
-    }
-
-    // Frames until PREDICATE holds; file reads and the database finish on worker threads, so the wait is
-    // on the clock (a hang guard), not on a count of frames.
-    bool pumpUntil(const std::function<bool()>& PREDICATE, int SECONDS = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SECONDS);
-        while (!PREDICATE()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            runtime->stepFrame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-
     TrackData* track(int ID) const { return engine->model->getTrack(ID); }
 
     // Opens the race page of track ID at QUALITY and waits until it has loaded.
@@ -231,12 +193,6 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
-    std::vector<std::string> log;
-    platform::FakeRuntime* runtime = nullptr;
-    platform::FakeGPUSurface* surface = nullptr;
-    std::unique_ptr<platform::Platform> host;
-    std::unique_ptr<Engine> engine;
     RecordingSLLib* lib = nullptr;
     RecordingGameLib* gc = nullptr;
 };
