@@ -203,17 +203,43 @@ void Engine::loadBackground(std::function<void()> THEN) {
         *done = true;
         THEN();
     };
-    // A failed read never completes the load: say so where it shows whatever the traces switch says, and
-    // go on without the tile, which would otherwise hold up every later atlas load too.
-    tile->signalFailed.addOnce([this, alive, goOn](const std::string& WHAT) {
+    _manager->loadAtlases([this, alive, goOn](bool) {
         if (alive.expired()) return;
-        trace("Engine: the background tile did not load, the start goes on without it: " + WHAT);
-        // Held to a later turn: the atlas is still inside its own report.
-        platform::MainThreadQueue::instance().post([held = _manager->getAtlas(BACK_TILE)] {});
-        _manager->removeAtlas(BACK_TILE);
+        // Said where it shows whatever the traces switch says: the water is plain from here on.
+        if (const GPUManager::Failure* failed = _manager->failure(BACK_TILE))
+            trace("Engine: the background tile did not load, the start goes on without it: " + failed->why);
         goOn();
     });
-    _manager->loadAtlases([goOn](bool) { goOn(); });
+}
+
+void Engine::cannotStart(const std::string& WHY) {
+    trace("Skid Loop cannot start: " + WHY);
+    if (platform::Platform* host = platform::Platform::instance()) host->runtime().exit(1);
+}
+
+void Engine::pageFileFailed(const PageBase& PAGE, const std::filesystem::path& FILE, const std::string& WHY,
+                            std::function<std::shared_ptr<PageBase>()> FALLBACK) {
+    if (_page.get() != &PAGE) return; // a page already replaced decides nothing
+    const std::string damaged = FILE.string() + " is damaged: reinstall the game";
+    debug("Engine: the page " + PAGE.id + " cannot be shown: " + WHY);
+    if (!_pageShown) {
+        cannotStart(damaged);
+        return;
+    }
+    if (!FALLBACK) {
+        // No page left to go back to: ending says why, where waiting would show a frozen screen.
+        trace("Skid Loop cannot go on: " + damaged);
+        if (platform::Platform* host = platform::Platform::instance()) host->runtime().exit(1);
+        return;
+    }
+    trace("Engine: the page " + PAGE.id + " cannot be shown, " + damaged + "; back to a page without it");
+    std::weak_ptr<int> alive = _alive;
+    std::weak_ptr<PageBase> shown = _page;
+    // Later: the page is inside its own load's report, which the page change would destroy.
+    platform::MainThreadQueue::instance().post([this, alive, shown, FALLBACK = std::move(FALLBACK)] {
+        if (alive.expired()) return;
+        if (auto page = shown.lock(); page && page == _page && !page->destroyed()) setPage(FALLBACK());
+    });
 }
 
 void Engine::addBackground() {
@@ -386,6 +412,8 @@ void Engine::setPage(std::shared_ptr<PageBase> PAGE) {
 
 void Engine::onPageReady() {
     _running = true;
+    if (_page->id != "preload") _pageShown = true;
+    debug("Engine: the page " + _page->id + " is shown");
     if (layerBackground) layerBackground->visible = _page->id != "game";
     signalEnterFrame.add(this, &Engine::onFrame);
     _loopAttached = true;

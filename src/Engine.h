@@ -11,6 +11,7 @@
 
 #include <any>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,14 @@ public:
     void setPage(std::shared_ptr<PageBase> PAGE);
     // Clamps, stores and applies a quality level.
     void setQuality(int LEVEL);
+    // Ends the game at once with the line every damaged application file gives, "Skid Loop cannot start: "
+    // then WHY, and exit code 1.
+    static void cannotStart(const std::string& WHY);
+    // PAGE cannot be shown without the file FILE, which did not load (WHY, logged). During the start the game
+    // ends with the clear line; later FALLBACK's page opens, on a later turn and only while PAGE is still the
+    // page shown, and without a fallback the game ends with the clear line too.
+    void pageFileFailed(const PageBase& PAGE, const std::filesystem::path& FILE, const std::string& WHY,
+                        std::function<std::shared_ptr<PageBase>()> FALLBACK = nullptr);
 
     // A start level and, when it changes, the highest level the in-race watch may raise to.
     struct StartQuality {
@@ -173,6 +182,8 @@ private:
     bool _active = true;
     bool _paused = false;
     bool _running = false;
+    // A page other than the start-up test has been shown: the start is over.
+    bool _pageShown = false;
     bool _qualityDecided = false;
     bool _contextSeen = false;
     bool _framePump = false;

@@ -40,7 +40,7 @@ std::string noise(std::size_t SIZE) {
     return bytes;
 }
 
-enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND };
+enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND, MISSING };
 
 // The file as a broken download leaves it.
 void damage(const std::filesystem::path& FILE, Damage HOW) {
@@ -58,6 +58,9 @@ void damage(const std::filesystem::path& FILE, Damage HOW) {
     case Damage::OTHER_KIND:
         writeFile(FILE, "<html><body>502 Bad Gateway</body></html>\n");
         break;
+    case Damage::MISSING:
+        std::filesystem::remove(FILE);
+        break;
     }
 }
 
@@ -72,40 +75,61 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         std::filesystem::temp_directory_path() / ("skidloop-broken-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
 
+    // STARTS: the game shows its first page without the file. ENDS: the game cannot do without it and ends
+    // with the clear line naming it. EITHER: a file the game cannot do without, whose damage may also go
+    // unnoticed.
+    enum Expect { STARTS, ENDS, EITHER };
     struct Case {
         std::string name;
         std::string file; // under the application folder, or "storage/..." under the storage folder
         Damage how;
-        bool mayEnd; // a file the game cannot do without: ending with a clear line is right
+        Expect expect;
+        // The phone's start shows the main menu (the first race on a first start); the desktop's the grid.
+        std::string platform = "android";
+        bool firstRun = false;
     };
     const std::vector<Case> cases = {
-        {"game database empty", "database.db", Damage::EMPTY, true},
-        {"game database truncated", "database.db", Damage::TRUNCATED, true},
-        {"game database of noise", "database.db", Damage::NOISE, true},
-        {"tuning table of another kind", "carData.csv", Damage::OTHER_KIND, true},
-        {"translations truncated", "translation.json", Damage::TRUNCATED, false},
-        {"translations of noise", "translation.json", Damage::NOISE, false},
-        {"splash of noise", "1x/tt.png", Damage::NOISE, false},
-        {"backdrop tile truncated", "1x/gui/backTile.png", Damage::TRUNCATED, false},
-        {"backdrop tile of noise", "1x/gui/backTile.png", Damage::NOISE, false},
-        {"distance-field font of noise", "fontDF.png", Damage::NOISE, false},
-        {"records of noise", "storage/records.db", Damage::NOISE, false},
-        {"settings of noise", "storage/skid-loop.json", Damage::NOISE, false},
-        {"settings empty", "storage/skid-loop.json", Damage::EMPTY, false},
+        {"game database empty", "database.db", Damage::EMPTY, EITHER},
+        {"game database truncated", "database.db", Damage::TRUNCATED, EITHER},
+        {"game database of noise", "database.db", Damage::NOISE, EITHER},
+        {"tuning table of another kind", "carData.csv", Damage::OTHER_KIND, EITHER},
+        {"translations truncated", "translation.json", Damage::TRUNCATED, STARTS},
+        {"translations of noise", "translation.json", Damage::NOISE, STARTS},
+        {"splash of noise", "1x/tt.png", Damage::NOISE, STARTS},
+        {"splash missing", "1x/tt.png", Damage::MISSING, STARTS},
+        {"backdrop tile truncated", "1x/gui/backTile.png", Damage::TRUNCATED, STARTS},
+        {"backdrop tile of noise", "1x/gui/backTile.png", Damage::NOISE, STARTS},
+        {"backdrop tile missing", "1x/gui/backTile.png", Damage::MISSING, STARTS},
+        {"word panel missing", "1x/gui/panelS.png", Damage::MISSING, STARTS},
+        {"distance-field font of noise", "fontDF.png", Damage::NOISE, ENDS},
+        {"distance-field font truncated", "fontDF.png", Damage::TRUNCATED, ENDS},
+        {"distance-field font missing", "fontDF.png", Damage::MISSING, ENDS},
+        {"main menu table missing", "1x/gui/main_atlas.xml", Damage::MISSING, ENDS},
+        {"main menu scene truncated", "1x/gui/back.png", Damage::TRUNCATED, ENDS},
+        {"grid tiles of noise", "1x/gui/selector.png", Damage::NOISE, ENDS, "win"},
+        {"grid tile table missing", "1x/gui/selector_atlas.xml", Damage::MISSING, ENDS, "win"},
+        {"grid tile table of noise", "1x/gui/selector_atlas.xml", Damage::NOISE, ENDS, "win"},
+        {"grid font missing", "fontDF.png", Damage::MISSING, ENDS, "win"},
+        {"first race's HUD table missing", "1x/gui/gui_atlas.xml", Damage::MISSING, ENDS, "android", true},
+        {"first race's HUD picture of noise", "1x/gui/gui.png", Damage::NOISE, ENDS, "android", true},
+        {"records of noise", "storage/records.db", Damage::NOISE, STARTS},
+        {"settings of noise", "storage/skid-loop.json", Damage::NOISE, STARTS},
+        {"settings empty", "storage/skid-loop.json", Damage::EMPTY, STARTS},
     };
 
     std::vector<std::string> commands;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto dir = root / std::to_string(i);
+        const Case& c = cases[i];
         // Hard links: a broken file is written anew, so the shared ones stay as built.
         std::filesystem::create_directories(dir);
         std::filesystem::copy(assets, dir / "app",
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::create_hard_links);
         std::filesystem::create_directories(dir / "storage");
-        const Case& c = cases[i];
-        // A device that has raced before: no start-up speed test, the menu after the splash.
-        writeFile(dir / "storage" / "skid-loop.json", "{\"firstRun\":1,\"quality\":3}");
+        // A device that has raced before opens the menu after the splash; a first start races at once.
+        writeFile(dir / "storage" / "skid-loop.json",
+                  c.firstRun ? "{\"quality\":4}" : "{\"firstRun\":1,\"quality\":3}");
         std::filesystem::path file;
         if (c.file.starts_with("storage/")) {
             file = dir / c.file;
@@ -117,7 +141,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         damage(file, c.how);
         const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " +
-                                    quoted(binary) + " --traces --platform android --assets " +
+                                    quoted(binary) + " --traces --platform " + c.platform + " --assets " +
                                     quoted(dir / "app") + " --storage " + quoted(dir / "storage") +
                                     " --cache " + quoted(dir / "cache") + " --frames 1200";
         commands.push_back(command);
@@ -142,13 +166,25 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
             result.output.substr(result.output.size() > 3000 ? result.output.size() - 3000 : 0);
         const bool running = result.output.find("start-up running") != std::string::npos;
         const bool saidWhy = result.output.find("Skid Loop cannot start: ") != std::string::npos;
+        // The start-up test's page counts as running too: a page of the game must have come up (the first
+        // race, when the settings were lost with the damage).
+        bool shown = false;
+        for (const char* page : {"main", "tracks", "game"})
+            shown = shown ||
+                    result.output.find(std::string("the page ") + page + " is shown") != std::string::npos;
         EXPECT_EQ(result.output.find("ERROR: AddressSanitizer"), std::string::npos) << said;
         EXPECT_EQ(result.output.find("runtime error:"), std::string::npos) << said;
-        if (c.mayEnd && saidWhy) {
+        if (c.expect == ENDS) {
+            EXPECT_EQ(result.code, 1) << said;
+            EXPECT_NE(result.output.find("Skid Loop cannot start: "), std::string::npos) << said;
+            EXPECT_NE(result.output.find(c.file + " is damaged: reinstall the game"), std::string::npos)
+                << said;
+        } else if (c.expect == EITHER && saidWhy) {
             EXPECT_EQ(result.code, 1) << said;
         } else {
             EXPECT_EQ(result.code, 0) << said;
             EXPECT_TRUE(running) << said;
+            EXPECT_TRUE(shown) << said;
         }
     }
     std::filesystem::remove_all(root);

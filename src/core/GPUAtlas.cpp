@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 using platform::Bitmap;
 
@@ -114,6 +115,7 @@ void GPUAtlas::load() {
 void GPUAtlas::onItemLoaded(QueueItem* ITEM) {
     // The queue never completes after a failed item: say so, since whoever waits for this atlas waits on.
     if (ITEM && ITEM->error()) {
+        _failedFile = ITEM->id == std::optional<std::string>("xml") ? _fileXml : _fileImage;
         const std::string what = "GPUAtlas " + _id + ": cannot read " + ITEM->url.value_or("?") + " (" +
                                  *ITEM->error() + "); the atlas load stays unfinished";
         debug(what);
@@ -135,7 +137,7 @@ void GPUAtlas::onQueueLoaded() {
         if (auto* data = dynamic_cast<QueueItemLocalData*>(xml.get())) tableBytes = data->data;
     retireQueue();
     if (!bmp || (!_compressed && !_dataBD)) raise("Didn't load IMAGE", _fileImage ? urlOf(*_fileImage) : "");
-    // A table given as a document stays; a table file replaces it, a damaged one with none.
+    // A table given as a document stays; a table file replaces it (a damaged one fails the load).
     if (tableBytes) {
         _xml.reset();
         readTable(*tableBytes);
@@ -149,11 +151,15 @@ void GPUAtlas::readTable(const std::vector<std::uint8_t>& BYTES) {
     auto doc = std::make_shared<pugi::xml_document>();
     pugi::xml_parse_result result =
         doc->load_buffer(BYTES.data(), BYTES.size(), pugi::parse_default, pugi::encoding_utf8);
+    _tableError.reset();
     if (!result) {
-        // Drawing the whole image beats waiting for ever.
-        debug("GPUAtlas " + _id + ": damaged sub-texture list " + (_fileXml ? urlOf(*_fileXml) : "") + " (" +
-              result.description() + " at byte " + std::to_string(result.offset) +
-              "); the atlas gets one texture over the whole image");
+        // Drawing the whole image in place of every sprite would only show a broken page.
+        _tableError = std::string("it does not parse: ") + result.description() + " at byte " +
+                      std::to_string(result.offset);
+        return;
+    }
+    if (std::string_view(doc->document_element().name()) != "TextureAtlas") {
+        _tableError = "it holds no TextureAtlas";
         return;
     }
     _xml = doc;
@@ -166,6 +172,7 @@ void GPUAtlas::retireQueue() {
 }
 
 void GPUAtlas::raise(const std::string& ERROR, const std::string& DETAIL) {
+    _failedFile = _fileImage;
     const std::string what = "GPUAtlas " + _id + ": " + ERROR + (DETAIL.empty() ? "" : " (" + DETAIL + ")") +
                              "; the atlas load stays unfinished";
     debug(what);
@@ -173,8 +180,34 @@ void GPUAtlas::raise(const std::string& ERROR, const std::string& DETAIL) {
     throw GPUAtlasError(ERROR);
 }
 
+void GPUAtlas::fail(const std::optional<std::filesystem::path>& FILE, const std::string& WHY) {
+    _failedFile = FILE ? FILE : _fileImage;
+    const std::string what = "GPUAtlas " + _id + ": the sub-texture list " +
+                             (FILE ? urlOf(*FILE) : std::string("given")) + " is damaged (" + WHY +
+                             "); the atlas load stays unfinished";
+    debug(what);
+    _xml.reset();
+    signalFailed.dispatch(what);
+}
+
+std::optional<std::string> GPUAtlas::tableOutsidePicture() const {
+    for (pugi::xml_node sub : _xml->document_element().children("SubTexture")) {
+        const double x = attributeNumber(sub, "x"), y = attributeNumber(sub, "y");
+        const double w = attributeNumber(sub, "width"), h = attributeNumber(sub, "height");
+        // Lacking values are skipped with their own line; NaN fails none of these.
+        if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width || y + h > height)
+            return "the frame of \"" + std::string(sub.attribute("name").value()) + "\" lies outside the " +
+                   std::to_string(width) + " x " + std::to_string(height) + " picture";
+    }
+    return std::nullopt;
+}
+
 void GPUAtlas::parse() {
     if (!_imagePresent || !_tablePresent) return;
+    if (_tableError) {
+        fail(_fileXml, *_tableError);
+        return;
+    }
     if (_compressed) {
         const auto& b = *_compressed;
         const std::string where = _fileImage ? urlOf(*_fileImage) : "";
@@ -200,6 +233,10 @@ void GPUAtlas::parse() {
         _textureDefault->uv = {0, 1, 0, 0, 1, 0, 1, 1};
         texturesCount = 1;
     } else {
+        if (auto outside = (_dataBD || _compressed) ? tableOutsidePicture() : std::nullopt) {
+            fail(_fileXml, *outside);
+            return;
+        }
         for (pugi::xml_node sub : _xml->document_element().children("SubTexture")) {
             XmlDocument data;
             if (pugi::xml_node font = sub.child("font")) {

@@ -7,7 +7,8 @@
 // Raised errors: GPUAtlasFullError when a run-time insertion finds no room (callers retry with the next
 // larger atlas); GPUAtlasError for a damaged container ("Invalid ATF data", "Invalid ATF format") or a
 // finished load without image ("Didn't load IMAGE"), raised inside the load's completion, which leaves the
-// atlas unloaded (the runtime's uncaught-error path reports them). Everything else is logged.
+// atlas unloaded (the runtime's uncaught-error path reports them). A table that does not parse, or whose
+// frames lie outside the picture, fails the load like an unreadable file. Everything else is logged.
 #include "core/GPUTexture.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/GlowFilter.h"
@@ -76,8 +77,8 @@ public:
     void textureDefault(std::shared_ptr<GPUTexture> TEXTURE) { _textureDefault = std::move(TEXTURE); }
 
     void load();
-    // A table file's bytes, as load() reads them: a damaged table is logged and leaves none, so the atlas
-    // gets one texture over the whole image. Public for the fuzzer, which has no files.
+    // A table file's bytes, as load() reads them: a table that does not parse fails the load that follows.
+    // Public for the fuzzer, which has no files.
     void readTable(const std::vector<std::uint8_t>& BYTES);
     // ON_UPLOAD is called once with the value of signalUploaded.
     void uploadTexture(platform::GPUContext& CONTEXT, std::function<void(bool)> ON_UPLOAD = nullptr);
@@ -120,9 +121,11 @@ public:
 
     Signal<bool> signalLoaded;
     Signal<bool> signalUploaded;
-    // A file of the atlas could not be read (or gave no image): the load stays unfinished, so whoever waits
-    // for signalLoaded would wait for ever. Carries the log line's text.
+    // A file of the atlas could not be read, gave no image or a damaged table: the load stays unfinished, so
+    // whoever waits for signalLoaded would wait for ever. Carries the log line's text.
     Signal<std::string> signalFailed;
+    // The file the last failure is about (the image when it cannot be told).
+    const std::optional<std::filesystem::path>& failedFile() const { return _failedFile; }
 
 private:
     void parse();
@@ -130,6 +133,10 @@ private:
     void onQueueLoaded();
     void retireQueue();
     [[noreturn]] void raise(const std::string& ERROR, const std::string& DETAIL = "");
+    // Logs one line naming FILE and reports the failure; the load stays unfinished.
+    void fail(const std::optional<std::filesystem::path>& FILE, const std::string& WHY);
+    // Why a table's frames cannot be cut from a WIDTH x HEIGHT picture; nullopt when they can.
+    std::optional<std::string> tableOutsidePicture() const;
     void onTextureReady();
 
     std::string _id;
@@ -144,6 +151,9 @@ private:
     BitmapData _dataBD;
     std::optional<std::vector<std::uint8_t>> _compressed;
     XmlDocument _xml;
+    // Why the table file read by readTable is unusable.
+    std::optional<std::string> _tableError;
+    std::optional<std::filesystem::path> _failedFile;
     std::map<std::string, std::shared_ptr<GPUTexture>> _textures;
     std::shared_ptr<GPUTexture> _textureDefault;
     std::unique_ptr<QueueLoader> _queue;

@@ -80,6 +80,9 @@ void GPUFont::setTexture(std::shared_ptr<GPUTexture> TEXTURE) {
 std::shared_ptr<GPUChar> GPUFont::getChar(const std::u16string& ID) const {
     if (ID.empty()) return nullptr;
     auto found = _chars.find(ID[0]);
+    // What could not be decoded (a damaged text) still shows where it was, as a question mark when the font
+    // has no replacement character of its own.
+    if (found == _chars.end() && ID[0] == REPLACEMENT) found = _chars.find('?');
     return found == _chars.end() ? nullptr : found->second;
 }
 
@@ -166,8 +169,8 @@ bool GPUFont::arrangeChars(const std::u16string& TEXT, double W, double H, int K
     const long last = static_cast<long>(TEXT.size()) - 1;
     for (long i = 0; i <= last; ++i) {
         const char16_t c = TEXT[static_cast<std::size_t>(i)];
-        auto found = _chars.find(c);
-        GPUChar* glyph = found == _chars.end() ? nullptr : found->second.get();
+        const std::shared_ptr<GPUChar> found = getChar(std::u16string(1, c));
+        GPUChar* glyph = found.get();
         bool ended = false;
         CharLocation* placed = nullptr;
         if (c == 10 || c == 13) {
@@ -178,7 +181,7 @@ bool GPUFont::arrangeChars(const std::u16string& TEXT, double W, double H, int K
         } else {
             if (c == 32 || c == 9) blank = i;
             placed = takeLocation();
-            placed->char_ = found->second;
+            placed->char_ = found;
             placed->x = x + glyph->offsetX;
             placed->y = y + glyph->offsetY;
             placed->scale = 1;

@@ -40,7 +40,8 @@ public:
 
     // Sets the texture and reads the descriptor over it, then drops the descriptor. Once per font.
     void setTexture(std::shared_ptr<GPUTexture> TEXTURE);
-    // The glyph of ID's first character; null when the font lacks it or ID is empty.
+    // The glyph of ID's first character; null when the font lacks it or ID is empty. U+FFFD falls back to
+    // "?" in a font without it.
     std::shared_ptr<GPUChar> getChar(const std::u16string& ID) const;
     std::shared_ptr<GPUChar> getChar(const std::string& ID) const;
     void parseFont(const pugi::xml_node& DATA);
@@ -64,6 +65,7 @@ public:
     std::shared_ptr<GPUTexture> texture;
 
 private:
+    static constexpr char16_t REPLACEMENT = 0xFFFD;
     using Line = std::vector<CharLocation*>;
 
     static Embedded fontDF_zh;

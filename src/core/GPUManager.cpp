@@ -2,6 +2,7 @@
 
 #include "core/GPUStage.h"
 #include "debug.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/gpu/GPUContext.h"
 #include "platform/gpu/Program.h"
 #include "utils/ShaderCode.h"
@@ -230,14 +231,23 @@ void GPUManager::setAtlases(Atlases& ATLASES) {
 void GPUManager::stopChain() {
     ++_chain;
     if (_atlasLoading && _loadedListener) _atlasLoading->signalLoaded.remove(_loadedListener);
+    if (_atlasLoading && _failedListener) _atlasLoading->signalFailed.remove(_failedListener);
     _loadedListener = {};
+    _failedListener = {};
     _atlasLoading.reset();
 }
 
 void GPUManager::loadAtlases(std::function<void(bool)> CALLBACK) {
     if (CALLBACK) signalAtlasesLoaded.addOnce(std::move(CALLBACK));
     stopChain();
+    _failures.clear();
     loadNext();
+}
+
+const GPUManager::Failure* GPUManager::failure(const std::string& ID) const {
+    for (const Failure& failed : _failures)
+        if (failed.atlas == ID) return &failed;
+    return nullptr;
 }
 
 void GPUManager::loadNext() {
@@ -251,18 +261,40 @@ void GPUManager::loadNext() {
             if (alive.expired() || chain != _chain) return;
             onAtlasLoaded();
         });
+        _failedListener = atlas->signalFailed.addOnce([this, alive, chain](const std::string& WHY) {
+            // Later: the atlas is still inside its own report (or inside load() below).
+            platform::MainThreadQueue::instance().post([this, alive, chain, WHY] {
+                if (alive.expired() || chain != _chain) return;
+                onAtlasFailed(WHY);
+            });
+        });
         _atlasLoading = atlas;
         atlas->load();
         return;
     }
     _atlasLoading.reset();
-    signalAtlasesLoaded.dispatch(true);
+    signalAtlasesLoaded.dispatch(_failures.empty());
+}
+
+void GPUManager::onAtlasFailed(const std::string& WHY) {
+    std::shared_ptr<GPUAtlas> atlas = _atlasLoading;
+    if (!atlas) return;
+    stopChain();
+    _failures.push_back({atlas->id(),
+                         atlas->failedFile().value_or(atlas->fileImage().value_or(std::filesystem::path())),
+                         WHY});
+    unregisterAtlas(atlas.get());
+    atlas->dispose();
+    loadNext();
 }
 
 void GPUManager::onAtlasLoaded() {
     std::shared_ptr<GPUAtlas> atlas = _atlasLoading;
     _loadedListener = {};
     if (!atlas) return;
+    // A kept atlas must not gather one listener per page that reuses it.
+    if (_failedListener) atlas->signalFailed.remove(_failedListener);
+    _failedListener = {};
     if (!_stage || !_stage->gpuContext) {
         debug("GPUManager: no GPU context to upload atlas " + atlas->id() + " to");
         loadNext();

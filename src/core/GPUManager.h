@@ -5,12 +5,15 @@
 //
 // A page hands over every atlas it needs with setAtlases (atlases loaded from the same files are reused,
 // protected ones stay, the rest are disposed), then loadAtlases reads and uploads the missing ones one at a
-// time and calls back. Layers select programs by number through the stage.
+// time and calls back. An atlas whose load fails is disposed and left out of the registry (its page decides
+// whether it can go on without it, from failures()), and the chain goes on with the next one. Layers select
+// programs by number through the stage.
 #include "core/GPUAtlas.h"
 #include "core/GPUFont.h"
 #include "utils/Signal.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +43,12 @@ public:
     static constexpr unsigned PROGRAM_COUNT = 12;
 
     using Atlases = std::vector<std::shared_ptr<GPUAtlas>>;
+    // An atlas of the last loadAtlases that did not load: its id, the file at fault and the log line.
+    struct Failure {
+        std::string atlas;
+        std::filesystem::path file;
+        std::string why;
+    };
 
     // The current manager; null before the first and after destroy(). Not owning: the engine owns it.
     static GPUManager* instance;
@@ -70,8 +79,13 @@ public:
     // every other registered atlas is disposed. Stops a running loadAtlases without calling it back.
     void setAtlases(Atlases& ATLASES);
     // Loads and uploads every registered atlas that is not loaded, one at a time in registration order, then
-    // dispatches signalAtlasesLoaded with true; CALLBACK, when given, is called once then.
+    // dispatches signalAtlasesLoaded with true, or false when one failed; CALLBACK, when given, is called
+    // once then.
     void loadAtlases(std::function<void(bool)> CALLBACK = nullptr);
+    // The atlases the last loadAtlases left out because they failed.
+    const std::vector<Failure>& failures() const { return _failures; }
+    // The failure of the atlas of that id in the last loadAtlases, or null.
+    const Failure* failure(const std::string& ID) const;
     // Loads one registered atlas; CALLBACK gets its signalLoaded once.
     void loadAtlas(const std::string& ID, std::function<void(bool)> CALLBACK = nullptr);
     // Stops loading and disposes every atlas that is not protected.
@@ -92,6 +106,7 @@ private:
     void stopChain();
     void loadNext();
     void onAtlasLoaded();
+    void onAtlasFailed(const std::string& WHY);
 
     GPUStage* _stage = nullptr;
     std::array<std::shared_ptr<platform::Program>, PROGRAM_COUNT> _programs{};
@@ -99,6 +114,8 @@ private:
     std::map<std::string, std::shared_ptr<GPUFont>> _fonts;
     std::shared_ptr<GPUAtlas> _atlasLoading;
     Signal<bool>::Listener _loadedListener;
+    Signal<std::string>::Listener _failedListener;
+    std::vector<Failure> _failures;
     // Bumped whenever a chain is stopped or restarted: completions of an older chain do nothing.
     unsigned _chain = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

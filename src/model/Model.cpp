@@ -193,9 +193,8 @@ void Model::onDataReady() {
         if (alive.expired()) return;
         if (!build(RESULTS)) {
             // Waiting could only leave the player on the splash for ever.
-            trace("Skid Loop cannot start: the game database " + data->gameDatabaseFile().string() +
-                  " holds nothing to race: reinstall the game");
-            if (platform::Platform* host = platform::Platform::instance()) host->runtime().exit(1);
+            Engine::cannotStart("the game database " + data->gameDatabaseFile().string() +
+                                " holds nothing to race: reinstall the game");
             return;
         }
         updatePacksData([this, alive] {

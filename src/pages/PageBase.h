@@ -9,7 +9,9 @@
 #include <any>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class PageBase {
 public:
@@ -50,5 +52,11 @@ public:
     static std::filesystem::path applicationFile(const std::string& RELATIVE);
 
 protected:
+    // After the resource manager's loadAtlases: true when the page can be built. A failed atlas named in
+    // OPTIONAL is logged and the page goes on without it; any other leaves the page to the engine
+    // (Engine::pageFileFailed with FALLBACK), and false.
+    bool atlasesUsable(const std::vector<std::string>& OPTIONAL,
+                       std::function<std::shared_ptr<PageBase>()> FALLBACK);
+
     bool _destroyed = false;
 };

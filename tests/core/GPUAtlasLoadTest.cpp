@@ -74,20 +74,17 @@ TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
     Bitmap picture(16, 8, false, 0xFF336699);
     auto png = writePng("race.png", picture);
     writeFile(dir / "race.xml", TABLE);
-    writeFile(dir / "broken.xml", "<TextureAtlas><SubTexture name=");
 
     struct Case {
         std::optional<std::string> xml;
         bool packed;
         std::string format;
         std::size_t named;
-        bool damagedLog;
     };
     const std::vector<Case> cases = {
-        {"race.xml", false, "bgra", 1, false},
-        {"race.xml", true, "bgrPacked565", 1, false}, // the PNG has no alpha
-        {std::nullopt, false, "bgra", 0, false},
-        {"broken.xml", false, "bgra", 0, true},
+        {"race.xml", false, "bgra", 1},
+        {"race.xml", true, "bgrPacked565", 1}, // the PNG has no alpha
+        {std::nullopt, false, "bgra", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml.value_or("no table"));
@@ -109,12 +106,67 @@ TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
         EXPECT_EQ(atlas.textures().size(), c.named);
         ASSERT_NE(atlas.dataBD(), nullptr);
         EXPECT_EQ(*atlas.dataBD(), picture);
-        EXPECT_EQ(logged("damaged sub-texture list"), c.damagedLog);
+        EXPECT_FALSE(logged("is damaged"));
         if (c.named) {
             EXPECT_EQ(atlas.getTexture("car")->frame, (Utils::Rect{-1, 0, 10, 4}));
         } else {
             EXPECT_EQ(atlas.getTexture()->rect, (Utils::Rect{0, 0, 16, 8}));
         }
+    }
+}
+
+// A table that cannot be cut from its picture fails the load with one line naming the file, instead of
+// drawing the whole picture in place of every sprite.
+TEST_F(GPUAtlasLoadTest, ADamagedTableFailsTheLoadNamingTheFile) {
+    auto png = writePng("grid.png", Bitmap(16, 8));
+    std::string noise(600, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const auto sub = [](const std::string& ATTRIBUTES) {
+        return "<TextureAtlas><SubTexture name=\"a\" x=\"0\" y=\"0\" width=\"4\" height=\"4\"/>"
+               "<SubTexture name=\"b\" " +
+               ATTRIBUTES + "/></TextureAtlas>";
+    };
+    struct Case {
+        std::string name;
+        std::string table;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", noise, "it does not parse"},
+        {"cut short", "<TextureAtlas><SubTexture name=", "it does not parse"},
+        {"another document", "<html><body>502 Bad Gateway</body></html>", "it holds no TextureAtlas"},
+        {"too wide", sub(R"(x="10" y="0" width="7" height="4")"), "the frame of \"b\" lies outside"},
+        {"too low", sub(R"(x="0" y="5" width="4" height="4")"), "the frame of \"b\" lies outside"},
+        {"left of it", sub(R"(x="-1" y="0" width="4" height="4")"), "the frame of \"b\" lies outside"},
+        {"negative size", sub(R"(x="4" y="0" width="-2" height="4")"), "the frame of \"b\" lies outside"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const auto table = dir / ("table" + std::to_string(i) + ".xml");
+        writeFile(table, c.table);
+        GPUAtlas atlas("grid", table, png, false, true);
+        std::vector<std::string> failed;
+        bool loaded = false;
+        atlas.signalLoaded.add([&] { loaded = true; });
+        atlas.signalFailed.add([&](const std::string& WHY) { failed.push_back(WHY); });
+        atlas.load();
+        ASSERT_TRUE(pumpUntil([&] { return !failed.empty(); }));
+        settle();
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(atlas.loaded());
+        EXPECT_TRUE(atlas.textures().empty());
+        ASSERT_EQ(failed.size(), 1U);
+        EXPECT_NE(failed[0].find(table.filename().string()), std::string::npos) << failed[0];
+        EXPECT_NE(failed[0].find(c.why), std::string::npos) << failed[0];
+        ASSERT_TRUE(atlas.failedFile());
+        EXPECT_EQ(*atlas.failedFile(), table);
+        std::size_t lines = 0;
+        for (const std::string& line : log)
+            lines += line.find("GPUAtlas grid") != std::string::npos;
+        EXPECT_EQ(lines, 1U) << ::testing::PrintToString(log);
     }
 }
 

@@ -185,6 +185,68 @@ TEST_F(GPUFontTest, MissingCharacterIsLoggedAndTakesNoRoom) {
     EXPECT_EQ(places(), (std::vector<std::pair<double, double>>{{0, 0}, {20, 0}}));
 }
 
+// A text whose bytes are not UTF-8 (a damaged name) keeps a mark for every byte that could not be decoded:
+// the font's own replacement character when it has one, a question mark when not. Nothing is dropped or
+// loops.
+TEST_F(GPUFontTest, UndecodableBytesShowAsReplacementMarks) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::vector<double> xs; // the glyphs' places, 20 apart
+    };
+    const std::vector<Case> cases = {
+        {"lone continuation byte",
+         "A\x80"
+         "B",
+         {0, 20, 40}},
+        {"lead byte cut short",
+         "A\xC3"
+         "B",
+         {0, 20, 40}},
+        {"bytes never in UTF-8",
+         "\xFF\xFE"
+         "A",
+         {0, 20, 40}},
+        {"surrogate in UTF-8",
+         "\xED\xA0\x80"
+         "A",
+         {0, 20, 40, 60}},
+        {"only damage", "\xC0\xC1", {0, 20}},
+    };
+    auto withQuestion = std::make_unique<GPUFont>("q", descriptor({{'?', 520, 0, 0, 18, 30, 20}}), sheet());
+    auto withOwn = std::make_unique<GPUFont>(
+        "own", descriptor({{'?', 520, 0, 0, 18, 30, 20}, {0xFFFD, 540, 0, 0, 18, 30, 20}}), sheet());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (GPUFont* f : {withQuestion.get(), withOwn.get()}) {
+            // Wide enough for one line, and one too narrow that shrinks the text down.
+            for (double width : {1000.0, 30.0}) {
+                if (text) text->destroy();
+                text = f->getText(width, 1000, c.utf8, -1, "left", "top", width < 100, 0, 0, 1);
+                ASSERT_EQ(text->sprites.size(), c.xs.size()) << f->id << " " << width;
+                for (std::size_t i = 0; i < c.xs.size(); ++i)
+                    EXPECT_DOUBLE_EQ(text->sprites[i]->x() / text->sprites[i]->scaleX(), c.xs[i]);
+                // The mark is the font's own replacement where it has one.
+                const double u = f == withOwn.get() ? 540 : 520;
+                bool marked = false;
+                for (GPUSprite* sprite : text->sprites)
+                    marked = marked || sprite->texture()->rect.x == u;
+                EXPECT_TRUE(marked) << f->id;
+            }
+        }
+        EXPECT_FALSE(logged("Missing character: 65533"));
+    }
+    // Without a question mark either, the damage is left out with the missing-character line, as any glyph
+    // the font lacks.
+    if (text) text->destroy();
+    text = font->getText(1000, 1000,
+                         std::string("A\xFF"
+                                     "B"),
+                         -1, "left", "top", false, 0, 0, 1);
+    EXPECT_EQ(places(), (std::vector<std::pair<double, double>>{{0, 0}, {20, 0}}));
+    EXPECT_TRUE(logged("Missing character: 65533"));
+}
+
 TEST_F(GPUFontTest, Alignments) {
     struct Case {
         const char* h;

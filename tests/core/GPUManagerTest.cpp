@@ -38,7 +38,7 @@ protected:
     std::shared_ptr<GPUAtlas> fromBitmap(const std::string& ID, bool PROTECT = false) {
         return watch(std::make_shared<GPUAtlas>(ID, nullptr, std::make_shared<Bitmap>(2, 2), PROTECT));
     }
-    // An image that does not exist never finishes loading.
+    // An image that does not exist fails its load.
     std::shared_ptr<GPUAtlas> fromFiles(const std::string& ID, const std::string& IMAGE, bool TABLE = false) {
         GPUAtlas::XmlSource xml = nullptr;
         if (TABLE) xml = dir / "a.xml";
@@ -186,16 +186,24 @@ TEST_F(GPUManagerTest, LoadsOneAtATimeInOrderAndStopsForANewList) {
     auto f3 = fromFiles("f3", "b.png");
     GPUManager::Atlases list = {b1, f1, missing, f3};
     manager.setAtlases(list);
-    Calls halted;
-    manager.loadAtlases(halted.callback());
+    Calls first;
+    manager.loadAtlases(first.callback());
     EXPECT_EQ(loads, (std::vector<std::string>{"b1"})) << "the bitmap at once, the file later";
-    ASSERT_TRUE(pumpUntil([&] { return f1->uploaded(); }));
+    ASSERT_TRUE(pumpUntil([&] { return first.count > 0; }));
     settle();
-    // The unreadable atlas never reports, and nothing after it starts.
-    EXPECT_EQ(loads, (std::vector<std::string>{"b1", "f1"}));
-    EXPECT_FALSE(f3->loaded());
-    EXPECT_EQ(halted.count, 0);
-    EXPECT_TRUE(logged("none.png"));
+    // The unreadable atlas is left out, named with its file, and the chain goes on past it.
+    EXPECT_EQ(loads, (std::vector<std::string>{"b1", "f1", "f3"}));
+    EXPECT_EQ(first.count, 1);
+    EXPECT_FALSE(first.value);
+    ASSERT_EQ(manager.failures().size(), 1U);
+    EXPECT_EQ(manager.failures()[0].atlas, "missing");
+    EXPECT_EQ(manager.failures()[0].file, dir / "none.png");
+    EXPECT_NE(manager.failures()[0].why.find("none.png"), std::string::npos);
+    ASSERT_NE(manager.failure("missing"), nullptr);
+    EXPECT_EQ(manager.failure("f1"), nullptr);
+    EXPECT_EQ(manager.getAtlas("missing"), nullptr);
+    EXPECT_TRUE(disposed(*missing));
+    EXPECT_EQ(f1->signalFailed.numListeners(), 0U) << "no listener stays on a loaded atlas";
 
     // A new list while a file is being read: the earlier callback is never called, and the atlas in flight,
     // handed over again, is read once.
@@ -203,7 +211,6 @@ TEST_F(GPUManagerTest, LoadsOneAtATimeInOrderAndStopsForANewList) {
     auto f5 = fromFiles("f5", "d.png");
     GPUManager::Atlases next = {f3, f4};
     manager.setAtlases(next);
-    EXPECT_TRUE(disposed(*missing));
     Calls dropped, done;
     manager.loadAtlases(dropped.callback());
     GPUManager::Atlases last = {f3, f4, f5};
@@ -214,7 +221,8 @@ TEST_F(GPUManagerTest, LoadsOneAtATimeInOrderAndStopsForANewList) {
     EXPECT_TRUE(done.value);
     EXPECT_EQ(done.count, 1);
     EXPECT_EQ(dropped.count, 0);
-    EXPECT_EQ(halted.count, 0);
+    EXPECT_EQ(first.count, 1);
+    EXPECT_TRUE(manager.failures().empty()) << "each load starts with none";
     EXPECT_EQ(loads, (std::vector<std::string>{"b1", "f1", "f3", "f4", "f5"}));
     EXPECT_TRUE(f5->uploaded());
 

@@ -294,8 +294,8 @@ int translationSheet(const std::uint8_t* DATA, std::size_t SIZE) {
 }
 
 int atlasXml(const std::uint8_t* DATA, std::size_t SIZE) {
-    // The table file's bytes as the atlas's load reads them: a damaged table leaves one texture over the
-    // whole image.
+    // The table file's bytes as the atlas's load reads them: a damaged table, or one whose frames lie outside
+    // the picture, fails the load.
     GPUAtlas atlas("fuzz", nullptr, std::make_shared<platform::Bitmap>(64, 64));
     atlas.readTable(std::vector<std::uint8_t>(DATA, DATA + SIZE));
     try {

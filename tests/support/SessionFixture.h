@@ -32,6 +32,8 @@ protected:
     // A derived fixture may set these before SetUp: the traces on with every line kept, its own folder name.
     bool traces = false;
     std::string folderPrefix = "skidloop-session-";
+    // The application folder; a derived fixture may set its own copy.
+    std::filesystem::path application = SKIDLOOP_ASSETS_DIR;
     // The pages the session can open; every real page unless a derived fixture defines its own.
     virtual void definePages() { registerPages(); }
 
@@ -47,7 +49,7 @@ protected:
         definePages();
         dir = engine_test::freshDir(folderPrefix);
         platform::Folders folders;
-        folders.application = SKIDLOOP_ASSETS_DIR;
+        folders.application = application;
         folders.storage = dir / "storage";
         folders.cache = dir / "cache";
         std::filesystem::create_directories(folders.storage);

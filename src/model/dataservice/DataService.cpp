@@ -199,9 +199,8 @@ void DataService::recordsDamaged(const std::string& WHY) {
 
 void DataService::fail(const std::string& WHY) {
     _failure = WHY;
-    trace("Skid Loop cannot start: " + WHY);
+    Engine::cannotStart(WHY);
     signalFailed.dispatch(WHY);
-    if (platform::Platform* platform = platform::Platform::instance()) platform->runtime().exit(1);
 }
 
 std::filesystem::path DataService::chooseGameDatabase(const std::filesystem::path& APPLICATION,

@@ -207,31 +207,20 @@ void PageGame::loadAtlases() {
         _atlases.push_back(
             std::make_shared<GPUAtlas>("rain", nullptr, applicationFile("rain.png"), false, true));
     manager->setAtlases(_atlases);
-    // The manager may have put already loaded atlases in place of ours: listen on what it keeps. Those
-    // outlive the page and never fail again, so the listeners go with the page.
     std::weak_ptr<int> alive = _alive;
-    unlistenAtlases();
-    for (const auto& item : _atlases)
-        _atlasListeners.emplace_back(item, item->signalFailed.addOnce([this, alive](const std::string& WHAT) {
-            if (!alive.expired() && !_destroyed) onAtlasFailed(WHAT);
-        }));
     manager->loadAtlases([this, alive](bool) {
-        if (!alive.expired() && !_destroyed && !_loadFailed) onAtlasesLoaded();
+        if (alive.expired() || _destroyed) return;
+        // The ground picture and the weather are scenery: the race runs without them. Without the others
+        // there is no race to show, and the grid it came from opens again.
+        TrackData* track = _track;
+        if (!atlasesUsable({"flat", "cloud", "rain"}, [track] {
+                return PageFactory::make("tracks", track && track->pack ? track->pack->id : 0, false);
+            }))
+            return;
+        // What failed is no longer in the manager: the list holds what the layers will find.
+        std::erase_if(_atlases, [](const std::shared_ptr<GPUAtlas>& ATLAS) { return !ATLAS->loaded(); });
+        onAtlasesLoaded();
     });
-}
-
-void PageGame::unlistenAtlases() {
-    for (auto& [atlas, listener] : _atlasListeners)
-        if (auto kept = atlas.lock()) kept->signalFailed.remove(listener);
-    _atlasListeners.clear();
-}
-
-void PageGame::onAtlasFailed(const std::string& WHAT) {
-    if (_loadFailed) return;
-    _loadFailed = true;
-    debug("PageGame: an atlas did not load, back to the track grid: " + WHAT);
-    // Later: the atlas is still inside its own report, and leaving disposes it.
-    platform::MainThreadQueue::instance().post(guarded([this] { openTracks(); }));
 }
 
 std::shared_ptr<GPUAtlas> PageGame::atlas(const std::string& ATLAS_ID) const {
@@ -860,7 +849,6 @@ void PageGame::destroy() {
     _textAtlas.reset();
     if (_unlistenMute) _unlistenMute();
     _unlistenMute = nullptr;
-    unlistenAtlases();
     if (SLLib* native = library()) native->engineStop(false);
     if (auto* t = tweens()) t->killDelayedCallsTo(this);
     if (_tunerCall) _tunerCall->destroy();

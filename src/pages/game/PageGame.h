@@ -124,7 +124,6 @@ private:
     void onTrackData();
     void onTextAtlas(std::shared_ptr<GPUAtlas> ATLAS);
     void loadAtlases();
-    void onAtlasFailed(const std::string& WHAT);
     void onAtlasesLoaded();
     std::shared_ptr<GPUAtlas> atlas(const std::string& ID) const;
     void buildWorld();
@@ -152,7 +151,6 @@ private:
                     const std::optional<std::string>& LABEL = std::nullopt, int VALUE = -1);
     void achievement(const std::string& NAME, std::optional<int> VALUE = std::nullopt);
     void watchStop();
-    void unlistenAtlases();
     void removeLayer(const std::shared_ptr<GPULayer>& LAYER);
     template <typename Layer> void destroyLayer(std::shared_ptr<Layer>& LAYER);
 
@@ -161,13 +159,11 @@ private:
     std::unique_ptr<CachedTextAtlas> _textAtlas;
     std::shared_ptr<GPUAtlas> _atlasFontGame;
     std::vector<std::shared_ptr<GPUAtlas>> _atlases;
-    std::vector<std::pair<std::weak_ptr<GPUAtlas>, Signal<std::string>::Listener>> _atlasListeners;
     // The quality flags as they were when the page was built.
     bool _cloud = false;
     bool _rain = false;
     bool _initReady = false;
     bool _ready = false;
-    bool _loadFailed = false;
     std::optional<std::string> _phase;
     bool _paused = false;
     // From the last lap to the model's answer: the race is over but no result is shown yet.

@@ -57,7 +57,6 @@ void PageMain::onFontAtlas(std::shared_ptr<GPUAtlas> ATLAS) {
         guiAtlas("back"), guiAtlas("main")};
     manager->setAtlases(atlases);
     std::weak_ptr<int> alive = _alive;
-    // The result flag is not looked at: a missing picture falls back to the atlas's default texture.
     manager->loadAtlases([this, alive](bool) {
         if (!alive.expired()) onAtlasesLoaded();
     });
@@ -66,6 +65,8 @@ void PageMain::onFontAtlas(std::shared_ptr<GPUAtlas> ATLAS) {
 void PageMain::onAtlasesLoaded() {
     GPUManager* manager = GPUManager::instance;
     if (!manager) return;
+    // The menu is its pictures and words: it has no page below to go back to without them.
+    if (!atlasesUsable({}, nullptr)) return;
     std::shared_ptr<GPUAtlas> fontMain = manager->getAtlas(CachedTextAtlas::KEY_MAIN);
     std::shared_ptr<GPUAtlas> fontDF = manager->getAtlas("fontDF");
     if (fontMain) CachedTextAtlas::registerFonts(*fontMain);

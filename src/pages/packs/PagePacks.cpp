@@ -53,6 +53,8 @@ void PagePacks::init(std::function<void()> ON_COMPLETE) {
 }
 
 void PagePacks::onAtlasesLoaded() {
+    // Without its tiles or its words the list has nothing to show: the main menu opens instead.
+    if (!atlasesUsable({}, [] { return PageFactory::make("main"); })) return;
     GPUManager* manager = GPUManager::instance;
     if (std::shared_ptr<GPUAtlas> font = manager ? manager->getAtlas("fontDF") : nullptr)
         manager->addFont(

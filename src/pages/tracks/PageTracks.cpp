@@ -68,6 +68,8 @@ void PageTracks::init(std::function<void()> ON_COMPLETE) {
 }
 
 void PageTracks::onLoaded() {
+    // Without its tiles or its words the grid has nothing to show: the pack list opens instead.
+    if (!atlasesUsable({}, [] { return PageFactory::make("packs"); })) return;
     GPUManager* manager = GPUManager::instance;
     std::shared_ptr<GPUAtlas> fontAtlas = manager ? manager->getAtlas("fontDF") : nullptr;
     if (fontAtlas)

@@ -148,3 +148,33 @@ TEST_F(OverlayPreviewGLTest, BothOverlaysAtEveryScaleInEnglishAndGerman) {
         }
     }
 }
+
+// A track name whose bytes are not UTF-8 (a damaged text) stands on the start overlay with a mark where each
+// undecodable byte was, at every scale; the pictures go to the previews to be looked at.
+TEST_F(OverlayPreviewGLTest, AnUndecodableTrackNameShowsItsMarks) {
+    for (const Scale& scale : SCALES) {
+        const std::string name = std::string(scale.root, 2);
+        SCOPED_TRACE(name);
+        Translation::reset();
+        Translation::TrackNames* names = Translation::getList("TRACKS0");
+        ASSERT_NE(names, nullptr);
+        TrackData& track = *tracks[0];
+        (*names)[static_cast<std::size_t>(track.id % 100)] = "Fl\xC3ipped \xFF\xFE"
+                                                             "byte";
+        GLTestWindow window(scale.width, scale.height);
+        ASSERT_TRUE(window.context()) << "no GL context under the offscreen driver";
+        makeStage(scale, window.context());
+        track.trophies = 0;
+        auto start = std::make_shared<LayerGameStart>(&track, gui, car, font);
+        stage->addLayer(start);
+        start->animateIn(0);
+        tick(70);
+        save("overlay-start-undecodable-" + name);
+        stage->removeLayer(start);
+        start->destroy();
+        GPUSprite::freeReleased();
+        manager.reset();
+        stage.reset();
+    }
+    EXPECT_FALSE(logged("Missing character: 65533"));
+}

@@ -257,8 +257,8 @@ TEST_F(PageGameTest, AtlasListByQualityAndTrackFlags) {
             packed.push_back(atlas->packed());
             EXPECT_TRUE(atlas->loaded()) << atlas->id();
             EXPECT_FALSE(atlas->protect) << atlas->id();
-            // Atlases kept from the race before carry only this page's failure listener.
-            EXPECT_EQ(atlas->signalFailed.numListeners(), 1U) << atlas->id();
+            // Atlases kept from the race before carry no failure listener left over from its load.
+            EXPECT_EQ(atlas->signalFailed.numListeners(), 0U) << atlas->id();
         }
         EXPECT_EQ(ids, k.ids);
         EXPECT_EQ(packed, k.packed);

@@ -2,6 +2,8 @@
 // with a record on every track; the pictures go to the previews folder.
 #include "TracksFixture.h"
 
+#include "core/GPUFont.h"
+#include "core/GPUManager.h"
 #include "platform/gpu/GPUSurface.h"
 #include "platform/raster/Bitmap.h"
 #include "platform/raster/Png.h"
@@ -35,6 +37,28 @@ protected:
                                                 static_cast<int>(Y * Engine::SCALE_STAGE));
         return {static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255),
                 static_cast<int>(c & 255)};
+    }
+
+    // A pack name whose bytes are not UTF-8 (a damaged text) heads the grid with a mark where each
+    // undecodable byte was.
+    void undecodable(const std::string& SCALE, int W, int H) {
+        std::string* name = Translation::getText("PACK0");
+        ASSERT_NE(name, nullptr);
+        *name = "Fl\xC3ipped \xFF\xFE"
+                "byte";
+        start(W, H, true);
+        settle();
+        const platform::Bitmap picture = shot();
+        ASSERT_EQ(picture.width(), W);
+        save(picture, "tracks-" + SCALE + "-undecodable.png");
+        ASSERT_NE(header()->title(), nullptr);
+        // As many glyphs as the same name with a question mark for each undecodable byte.
+        std::shared_ptr<GPUFont> font = GPUManager::instance->getFont("fontDF");
+        ASSERT_NE(font, nullptr);
+        GPUText* marked = font->getText(W, H, std::string("fl?ipped ??byte"), GPUText::SIZE_26);
+        EXPECT_EQ(header()->title()->sprites.size(), marked->sprites.size());
+        EXPECT_GE(marked->sprites.size(), 14U);
+        marked->destroy();
     }
 
     void previews(const std::string& SCALE, int W, int H) {
@@ -81,6 +105,18 @@ TEST_F(PageTracksGLTest, PreviewsAtScaleOne) {
 
 TEST_F(PageTracksGLTest, PreviewsAtDoubleScale) {
     previews("2x", 2272, 1280);
+}
+
+TEST_F(PageTracksGLTest, AnUndecodablePackNameAtHalfScale) {
+    undecodable("0x", 568, 320);
+}
+
+TEST_F(PageTracksGLTest, AnUndecodablePackNameAtScaleOne) {
+    undecodable("1x", 1136, 640);
+}
+
+TEST_F(PageTracksGLTest, AnUndecodablePackNameAtDoubleScale) {
+    undecodable("2x", 2272, 1280);
 }
 
 } // namespace
