@@ -10,8 +10,8 @@
 #include <fstream>
 #include <system_error>
 
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
