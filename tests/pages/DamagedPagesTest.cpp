@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <system_error>
 
-#include <string>
 #include <unistd.h>
 
 namespace {
