@@ -91,7 +91,7 @@ public:
     static void cannotStart(const std::string& WHY);
     // PAGE cannot be shown without the file FILE, which did not load (WHY, logged). During the start the game
     // ends with the clear line; later FALLBACK's page opens, on a later turn and only while PAGE is still the
-    // page shown, and without a fallback the game ends with the clear line too.
+    // page shown, and without a fallback the game ends with "Skid Loop cannot go on: " and the same words.
     void pageFileFailed(const PageBase& PAGE, const std::filesystem::path& FILE, const std::string& WHY,
                         std::function<std::shared_ptr<PageBase>()> FALLBACK = nullptr);
 

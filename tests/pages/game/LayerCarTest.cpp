@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "pages/game/CarTestAtlas.h"
 #include "pages/game/comps/CarIcon.h"
+#include "platform/raster/Png.h"
 #include "support/StageFixture.h"
 
 #include <pugixml.hpp>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -357,13 +359,16 @@ TEST_F(LayerCarTest, EveryShippedCarHasWhatItsLayersAndIconNeed) {
         const CarExtras& extras = CarExtras::forCar(shipped.id);
         for (const char* folder : {"0x", "1x", "2x"}) {
             SCOPED_TRACE("car " + std::to_string(shipped.id) + " in " + folder);
-            // The table alone: the page is not drawn here.
+            // The table over a blank picture of the shipped one's size (frames outside it fail the load): the
+            // page is not drawn here.
+            const std::string stem =
+                std::string(SKIDLOOP_ASSETS_DIR "/packs/p0/") + folder + "/car" + std::to_string(shipped.id);
             auto table = std::make_shared<pugi::xml_document>();
-            ASSERT_TRUE(table->load_file((std::string(SKIDLOOP_ASSETS_DIR "/packs/p0/") + folder + "/car" +
-                                          std::to_string(shipped.id) + ".xml")
-                                             .c_str()));
-            auto shippedAtlas =
-                std::make_shared<GPUAtlas>("car", table, std::make_shared<platform::Bitmap>(4, 4));
+            ASSERT_TRUE(table->load_file((stem + ".xml").c_str()));
+            const std::optional<platform::Bitmap> picture = platform::Png::readFile(stem + ".png");
+            ASSERT_TRUE(picture) << stem;
+            auto shippedAtlas = std::make_shared<GPUAtlas>(
+                "car", table, std::make_shared<platform::Bitmap>(picture->width(), picture->height()));
             shippedAtlas->load();
             LayerCar player(shipped, shippedAtlas);
             LayerCarOpp opponent(shipped, shippedAtlas);
