@@ -153,7 +153,8 @@ bool SkidLoop::registerFontLatin(const std::filesystem::path& APPLICATION) {
     const std::string system = platform::FontRegistry::DEVICE_FONT_DIR + "/DejaVuSans-Bold.ttf";
     if (std::filesystem::exists(system, error) &&
         platform::FontRegistry::registerEmbedded(fontLatin, system)) {
-        trace("SkidLoop: " + shipped.string() + " is missing; " + fontLatin + " is the system's " + system);
+        trace("SkidLoop: " + shipped.string() + " is missing or damaged; " + fontLatin + " is the system's " +
+              system);
         return true;
     }
     trace("SkidLoop: neither " + shipped.string() + " nor " + system + " loads: " + fontLatin +

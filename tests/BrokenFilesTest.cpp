@@ -101,6 +101,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         {"backdrop tile of noise", "1x/gui/backTile.png", Damage::NOISE, STARTS},
         {"backdrop tile missing", "1x/gui/backTile.png", Damage::MISSING, STARTS},
         {"word panel missing", "1x/gui/panelS.png", Damage::MISSING, STARTS},
+        {"text font of noise", "fonts/fontLatin.ttf", Damage::NOISE, STARTS},
         {"distance-field font of noise", "fontDF.png", Damage::NOISE, ENDS},
         {"distance-field font truncated", "fontDF.png", Damage::TRUNCATED, ENDS},
         {"distance-field font missing", "fontDF.png", Damage::MISSING, ENDS},
