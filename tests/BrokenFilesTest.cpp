@@ -40,7 +40,8 @@ std::string noise(std::size_t SIZE) {
     return bytes;
 }
 
-enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND, MISSING };
+// WIDENED: an atlas table whose frames reach far outside its picture.
+enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND, MISSING, WIDENED };
 
 // The file as a broken download leaves it.
 void damage(const std::filesystem::path& FILE, Damage HOW) {
@@ -61,6 +62,20 @@ void damage(const std::filesystem::path& FILE, Damage HOW) {
     case Damage::MISSING:
         std::filesystem::remove(FILE);
         break;
+    case Damage::WIDENED: {
+        std::string widened;
+        for (std::size_t at = 0, next; at < bytes.size(); at = next) {
+            next = bytes.find("width=\"", at);
+            if (next == std::string::npos)
+                next = bytes.size();
+            else
+                next += 7;
+            widened += bytes.substr(at, next - at);
+            if (next < bytes.size()) widened += "9000";
+        }
+        writeFile(FILE, widened);
+        break;
+    }
     }
 }
 
@@ -110,6 +125,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         {"grid tiles of noise", "1x/gui/selector.png", Damage::NOISE, ENDS, "win"},
         {"grid tile table missing", "1x/gui/selector_atlas.xml", Damage::MISSING, ENDS, "win"},
         {"grid tile table of noise", "1x/gui/selector_atlas.xml", Damage::NOISE, ENDS, "win"},
+        {"grid tile table beyond its picture", "1x/gui/selector_atlas.xml", Damage::WIDENED, ENDS, "win"},
         {"grid font missing", "fontDF.png", Damage::MISSING, ENDS, "win"},
         {"first race's HUD table missing", "1x/gui/gui_atlas.xml", Damage::MISSING, ENDS, "android", true},
         {"first race's HUD picture of noise", "1x/gui/gui.png", Damage::NOISE, ENDS, "android", true},
@@ -175,6 +191,8 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
                     result.output.find(std::string("the page ") + page + " is shown") != std::string::npos;
         EXPECT_EQ(result.output.find("ERROR: AddressSanitizer"), std::string::npos) << said;
         EXPECT_EQ(result.output.find("runtime error:"), std::string::npos) << said;
+        // A damaged table never draws the whole picture in place of every sprite.
+        EXPECT_EQ(result.output.find("NO TEXTURE"), std::string::npos) << said;
         if (c.expect == ENDS) {
             EXPECT_EQ(result.code, 1) << said;
             EXPECT_NE(result.output.find("Skid Loop cannot start: "), std::string::npos) << said;
