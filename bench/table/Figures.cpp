@@ -2,7 +2,7 @@
 // child process of its own (a fresh GL context each), interleaved and repeated, and prints the medians and
 // ratios. With a measurement's arguments it makes that one measurement and prints its number.
 //   skidloop_bench_table [--repeat N] [--seed N]
-//   skidloop_bench_table sprites N color|alpha [--seed N]
+//   skidloop_bench_table sprites N color|alpha [overlapped|finished] [--seed N]
 //   skidloop_bench_table race-fake|race-gl|race-2x [--seed N] [--track ID], start, sim [--seed N],
 //   race-tracks
 #include "Measure.h"
@@ -56,6 +56,14 @@ std::string ratio(double A, double B) {
     return text;
 }
 
+// The sprite figures' kinds, in the order they run and are listed, and the two frame endings.
+constexpr const char* SPRITE_KINDS[] = {"sdl-geometry", "sdl-copy", "color", "alpha"};
+constexpr const char* ENDINGS[] = {"overlapped", "finished"};
+
+std::string spriteKey(const char* KIND, const char* ENDING, int COUNT) {
+    return std::string(KIND) + "/" + ENDING + "/" + std::to_string(COUNT);
+}
+
 int table(int REPEAT, const std::string& SEED) {
     const std::string self = (selfDir / "skidloop_bench_table").string();
     const std::string sdl = (selfDir / "skidloop_bench_sdl").string();
@@ -63,16 +71,19 @@ int table(int REPEAT, const std::string& SEED) {
     std::map<std::string, std::vector<double>> runs;
     for (int r = 0; r < REPEAT; ++r) {
         for (int n : counts) {
-            for (const char* kind : {"sdl", "color", "alpha"}) {
-                const std::string seed = " --seed " + SEED;
-                const std::string command = std::strcmp(kind, "sdl") == 0
-                                                ? sdl + " " + std::to_string(n) + seed
-                                                : self + " sprites " + std::to_string(n) + " " + kind + seed;
-                const std::vector<double> v = runChild(command);
-                if (v.size() < 2) continue;
-                runs[std::string(kind) + std::to_string(n)].push_back(v[0]);
-                runs[std::string(kind) + "cpu" + std::to_string(n)].push_back(v[1]);
-            }
+            for (const char* ending : ENDINGS)
+                for (const char* kind : SPRITE_KINDS) {
+                    const std::string command = std::strncmp(kind, "sdl-", 4) == 0
+                                                    ? sdl + " " + std::to_string(n) + " " + (kind + 4) + " " +
+                                                          ending + " --seed " + SEED
+                                                    : self + " sprites " + std::to_string(n) + " " + kind +
+                                                          " " + ending + " --seed " + SEED;
+                    const std::vector<double> v = runChild(command);
+                    if (v.size() < 4) continue;
+                    const std::string key = spriteKey(kind, ending, n);
+                    for (std::size_t i = 0; i < 4; ++i)
+                        runs[key + "#" + std::to_string(i)].push_back(v[i]);
+                }
         }
         for (int track : bench::BUSY_TRACKS)
             for (const char* target : {"race-fake", "race-gl", "race-2x", "race-fake-2x"}) {
@@ -90,21 +101,45 @@ int table(int REPEAT, const std::string& SEED) {
     }
     auto m = [&](const std::string& KEY) { return runs.count(KEY) ? median(runs[KEY]) : -1.0; };
 
-    std::printf(
-        "Sprite frame (1136 x 640, moving 32 x 32 sprites of one texture, each tinted, frames %d to %d, "
-        "median of %d interleaved runs), ms per frame: wall clock, and in brackets processor time of all "
-        "threads\n",
-        bench::FIRST_FRAME, bench::LAST_FRAME, REPEAT);
-    std::printf("| sprites | SDL_Renderer | ours, PROG_COLOR_LIST | ratio | ours, PROG_ALPHA | ratio |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (int n : counts) {
-        const std::string k = std::to_string(n), c = "cpu" + k;
-        const double s = m("sdl" + k), cl = m("color" + k), a = m("alpha" + k);
-        const double sc = m("sdl" + c), clc = m("color" + c), ac = m("alpha" + c);
-        std::printf("| %d | %s (%s) | %s (%s) | %s (%s) | %s (%s) | %s (%s) |\n", n, fixed(s).c_str(),
-                    fixed(sc).c_str(), fixed(cl).c_str(), fixed(clc).c_str(), ratio(cl, s).c_str(),
-                    ratio(clc, sc).c_str(), fixed(a).c_str(), fixed(ac).c_str(), ratio(a, s).c_str(),
-                    ratio(ac, sc).c_str());
+    for (const char* ending : ENDINGS) {
+        const bool overlapped = std::strcmp(ending, "overlapped") == 0;
+        std::printf(
+            "\nSprite frame, %s (%s), 1136 x 640, moving 32 x 32 sprites of one texture in %d tints, frames "
+            "%d "
+            "to %d, median of %d interleaved runs; ms a frame: wall clock, in brackets processor time of "
+            "all threads; ratios to the better SDL_Renderer yardstick by wall clock\n",
+            ending, overlapped ? "present only, as a window's swap" : "glFinish after the present",
+            bench::TINTS, bench::FIRST_FRAME, bench::LAST_FRAME, REPEAT);
+        std::printf("| sprites | SDL_Renderer, one geometry call | SDL_Renderer, a copy a sprite | ours, "
+                    "PROG_COLOR_LIST | ratio | ours, PROG_ALPHA | ratio |%s\n",
+                    overlapped ? " main thread asleep in the driver, ms a frame: SDL geometry / SDL copy / "
+                                 "colour list / alpha |"
+                               : "");
+        std::printf("|---|---|---|---|---|---|---|%s\n", overlapped ? "---|" : "");
+        for (int n : counts) {
+            auto figure = [&](const char* KIND, int INDEX) {
+                return m(spriteKey(KIND, ending, n) + "#" + std::to_string(INDEX));
+            };
+            auto cell = [&](const char* KIND) {
+                return fixed(figure(KIND, 0)) + " (" + fixed(figure(KIND, 1), 1) + ")";
+            };
+            // The better yardstick is the one with the shorter wall-clock frame.
+            const double geometry = figure("sdl-geometry", 0), copy = figure("sdl-copy", 0);
+            const char* best = copy > 0 && (geometry < 0 || copy < geometry) ? "sdl-copy" : "sdl-geometry";
+            auto ratios = [&](const char* KIND) {
+                return ratio(figure(KIND, 0), figure(best, 0)) + " (" +
+                       ratio(figure(KIND, 1), figure(best, 1)) + ")";
+            };
+            std::string asleep;
+            if (overlapped) {
+                for (const char* kind : SPRITE_KINDS)
+                    asleep += (asleep.empty() ? " " : " / ") + fixed(figure(kind, 2));
+                asleep += " |";
+            }
+            std::printf("| %d | %s | %s | %s | %s | %s | %s |%s\n", n, cell("sdl-geometry").c_str(),
+                        cell("sdl-copy").c_str(), cell("color").c_str(), ratios("color").c_str(),
+                        cell("alpha").c_str(), ratios("alpha").c_str(), asleep.c_str());
+        }
     }
     std::printf("\nOther figures (median of %d runs) | value | goal\n|---|---|---|\n", REPEAT);
     // The two busy tracks side by side: "a / b".
@@ -164,9 +199,11 @@ int main(int argc, char** argv) {
     }
     if (args.empty() || args[0].rfind("--", 0) == 0) return table(repeat, seed);
     std::uint64_t sprites = 0;
+    bench::Ending ending = bench::Ending::OVERLAPPED;
     if (args[0] == "sprites" && args.size() >= 3 && bench::parseCount(args[1].c_str(), sprites) &&
-        sprites <= 1000000 && (args[2] == "color" || args[2] == "alpha"))
-        return bench::spriteFrame(static_cast<int>(sprites), args[2] == "color", seedValue);
+        sprites <= 1000000 && (args[2] == "color" || args[2] == "alpha") &&
+        (args.size() < 4 || args[3] == "--seed" || bench::parseEnding(args[3].c_str(), ending)))
+        return bench::spriteFrame(static_cast<int>(sprites), args[2] == "color", ending, seedValue);
     if (args[0] == "race-fake") return bench::raceFrame(selfDir, track, false, false, seedValue);
     if (args[0] == "race-gl") return bench::raceFrame(selfDir, track, true, false, seedValue);
     if (args[0] == "race-fake-2x") return bench::raceFrame(selfDir, track, false, true, seedValue);

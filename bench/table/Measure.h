@@ -11,8 +11,8 @@ namespace bench {
 // The shipped tracks the simulation figure races.
 inline constexpr const char* SIM_TRACKS[3] = {"track0", "track305", "track610"};
 
-// Milliseconds per timed frame of the sprite scene through our layer.
-int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED);
+// The FrameClock's figures of the sprite scene through our layers.
+int spriteFrame(int COUNT, bool COLOR_LIST, Ending ENDING, std::uint64_t SEED);
 // The busiest shipped tracks at quality 4 by `skidloop_bench_table race-tracks`: the most sprites a frame
 // (435), and the most layers (11: rain and clouds) with 378 sprites, the costlier frame on llvmpipe.
 inline constexpr int BUSY_TRACKS[2] = {109, 406};

@@ -1,6 +1,8 @@
-// The yardstick: the sprite scene through SDL's batched OpenGL renderer, one SDL_RenderGeometry call a frame
-// with the tint in the vertex colours. Prints the milliseconds per frame of the timed frames.
-//   skidloop_bench_sdl SPRITES [--seed N]
+// The yardsticks: the sprite scene through SDL's batched OpenGL renderer, either one SDL_RenderGeometry call
+// a frame with the tint in the vertex colours ("geometry"), or one SDL_RenderCopyF a sprite after its
+// SDL_SetTextureColorMod and SDL_SetTextureAlphaMod ("copy", what most SDL games write). Prints the
+// FrameClock's figures of the timed frames.
+//   skidloop_bench_sdl SPRITES geometry|copy overlapped|finished [--seed N]
 #include "SpriteScene.h"
 
 #include <SDL2/SDL.h>
@@ -13,13 +15,18 @@
 
 int main(int argc, char** argv) {
     std::uint64_t sprites = 0, seed = 1;
-    bool good = argc >= 2 && bench::parseCount(argv[1], sprites) && sprites <= 1000000;
-    for (int i = 2; good && i < argc; i += 2)
+    bench::Ending ending = bench::Ending::OVERLAPPED;
+    bool good = argc >= 4 && bench::parseCount(argv[1], sprites) && sprites <= 1000000 &&
+                (std::strcmp(argv[2], "geometry") == 0 || std::strcmp(argv[2], "copy") == 0) &&
+                bench::parseEnding(argv[3], ending);
+    for (int i = 4; good && i < argc; i += 2)
         good = std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc && bench::parseCount(argv[i + 1], seed);
     if (!good) {
-        std::fprintf(stderr, "usage: skidloop_bench_sdl SPRITES [--seed N]\n");
+        std::fprintf(stderr,
+                     "usage: skidloop_bench_sdl SPRITES geometry|copy overlapped|finished [--seed N]\n");
         return 2;
     }
+    const bool copies = std::strcmp(argv[2], "copy") == 0;
     const int count = static_cast<int>(sprites);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -61,15 +68,30 @@ int main(int argc, char** argv) {
             indices[static_cast<std::size_t>(i) * 6 + k] = i * 4 + q[k];
     }
     const float corners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    std::vector<SDL_Color> colors(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // The tint our colour list gives sprite i, and the sprite's own alpha.
+        const std::array<float, 3> tint = bench::spriteTint(i);
+        colors[static_cast<std::size_t>(i)] = {
+            static_cast<Uint8>(255 * tint[0]), static_cast<Uint8>(255 * tint[1]),
+            static_cast<Uint8>(255 * tint[2]), movers[static_cast<std::size_t>(i)].tint[3]};
+    }
     bench::FrameClock clock;
     for (int frame = 1; frame <= bench::LAST_FRAME; ++frame) {
         bench::moveAll(movers);
-        for (int i = 0; i < count; ++i) {
+        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; copies && i < count; ++i) {
             const bench::Mover& m = movers[static_cast<std::size_t>(i)];
-            // The tinted run's colours: matrix i % 4 and the sprite's own alpha.
-            const float* tint = bench::SPRITE_TINTS[i % 4];
-            const SDL_Color color{static_cast<Uint8>(255 * tint[0]), static_cast<Uint8>(255 * tint[1]),
-                                  static_cast<Uint8>(255 * tint[2]), m.tint[3]};
+            const SDL_Color& color = colors[static_cast<std::size_t>(i)];
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(texture, color.a);
+            const SDL_FRect place{m.x, m.y, bench::SPRITE_SIZE, bench::SPRITE_SIZE};
+            SDL_RenderCopyF(renderer, texture, nullptr, &place);
+        }
+        for (int i = 0; !copies && i < count; ++i) {
+            const bench::Mover& m = movers[static_cast<std::size_t>(i)];
+            const SDL_Color color = colors[static_cast<std::size_t>(i)];
             for (int c = 0; c < 4; ++c) {
                 SDL_Vertex& v = vertices[static_cast<std::size_t>(i) * 4 + c];
                 v.position = {m.x + corners[c][0] * bench::SPRITE_SIZE,
@@ -78,13 +100,13 @@ int main(int argc, char** argv) {
                 v.tex_coord = {corners[c][0], corners[c][1]};
             }
         }
-        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()),
-                           indices.data(), static_cast<int>(indices.size()));
+        if (!copies)
+            SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()),
+                               indices.data(), static_cast<int>(indices.size()));
         SDL_RenderPresent(renderer);
         // As a window's swap does (the offscreen one hands nothing over), and as our present does.
         glFlush();
+        if (ending == bench::Ending::FINISHED) glFinish();
         if (frame == bench::FIRST_FRAME) {
             glFinish();
             clock.start();

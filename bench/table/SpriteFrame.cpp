@@ -21,30 +21,37 @@
 namespace bench {
 namespace {
 
-// The colour-list layer fills its four matrices as the opponent's car layer does.
+// The tints of one layer: the register file holds 29 colour matrices beside the camera and the text colours,
+// so the scene's 32 tints take two layers of 16.
+constexpr int LAYER_TINTS = 16;
+
+// The colour-list layer fills its matrices as the opponent's car layer does: tint FIRST_TINT + m in vc9+4m.
 class TintLayer : public GPULayer {
 public:
-    TintLayer(std::shared_ptr<GPUAtlas> ATLAS, unsigned PROGRAM) : GPULayer(ATLAS, PROGRAM) {
-        for (int m = 0; m < 4; ++m)
+    TintLayer(std::shared_ptr<GPUAtlas> ATLAS, unsigned PROGRAM, int FIRST_TINT) : GPULayer(ATLAS, PROGRAM) {
+        for (int m = 0; m < LAYER_TINTS; ++m) {
+            const std::array<float, 3> tint = spriteTint(FIRST_TINT + m);
             for (int row = 0; row < 4; ++row)
-                _matrices[m * 16 + row * 4 + row] = row < 3 ? SPRITE_TINTS[m][row] : 1;
+                _matrices[m * 16 + row * 4 + row] = row < 3 ? tint[row] : 1;
+        }
     }
     void draw() override {
         if (programId0 == GPUManager::PROG_COLOR_LIST && _gpuContext) {
             const float base[4] = {5, 6, 7, 8};
             _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 8, base, 1);
-            _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 9, _matrices, 16);
+            _gpuContext->setProgramConstantsFromVector(platform::ProgramType::VERTEX, 9, _matrices,
+                                                       4 * LAYER_TINTS);
         }
         GPULayer::draw();
     }
 
 private:
-    std::array<float, 64> _matrices{};
+    std::array<float, 16 * LAYER_TINTS> _matrices{};
 };
 
 } // namespace
 
-int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED) {
+int spriteFrame(int COUNT, bool COLOR_LIST, Ending ENDING, std::uint64_t SEED) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     platform::GLSurface::prepareWindowAttributes();
@@ -68,17 +75,23 @@ int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED) {
             auto atlas = std::make_shared<GPUAtlas>("bench", nullptr, bitmap);
             atlas->load();
             atlas->addTexture("blob", 0, 0, SPRITE_SIZE, SPRITE_SIZE, NAN, NAN, NAN, NAN);
-            auto layer = std::make_shared<TintLayer>(atlas, COLOR_LIST ? GPUManager::PROG_COLOR_LIST
-                                                                       : GPUManager::PROG_ALPHA);
+            const unsigned program = COLOR_LIST ? GPUManager::PROG_COLOR_LIST : GPUManager::PROG_ALPHA;
+            // Both programs draw the same two layers, the alpha program without the tints.
+            std::array<std::shared_ptr<TintLayer>, TINTS / LAYER_TINTS> layers;
+            for (std::size_t l = 0; l < layers.size(); ++l)
+                layers[l] = std::make_shared<TintLayer>(atlas, program, static_cast<int>(l) * LAYER_TINTS);
             std::vector<Mover> movers = makeMovers(COUNT, SEED);
             std::vector<GPUSprite*> sprites;
             for (int i = 0; i < COUNT; ++i) {
-                GPUSprite* s = layer->addChild(GPUSprite::getInstance(atlas->getTexture("blob")));
+                const int tint = i % TINTS;
+                GPUSprite* s = layers[static_cast<std::size_t>(tint / LAYER_TINTS)]->addChild(
+                    GPUSprite::getInstance(atlas->getTexture("blob")));
                 s->alpha(movers[static_cast<std::size_t>(i)].tint[3] / 255.0);
-                if (COLOR_LIST) s->variable(4 * (1 + i % 4));
+                if (COLOR_LIST) s->variable(4 * (1 + tint % LAYER_TINTS));
                 sprites.push_back(s);
             }
-            stage.addLayer(layer);
+            for (const auto& layer : layers)
+                stage.addLayer(layer);
             FrameClock clock;
             for (int frame = 1; frame <= LAST_FRAME; ++frame) {
                 moveAll(movers);
@@ -87,6 +100,7 @@ int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED) {
                     sprites[static_cast<std::size_t>(i)]->y(movers[static_cast<std::size_t>(i)].y);
                 }
                 stage.draw();
+                if (ENDING == Ending::FINISHED) glFinish();
                 if (frame == FIRST_FRAME) {
                     glFinish();
                     clock.start();
@@ -94,8 +108,10 @@ int spriteFrame(int COUNT, bool COLOR_LIST, std::uint64_t SEED) {
             }
             glFinish();
             clock.print(LAST_FRAME - FIRST_FRAME);
-            stage.removeLayer(layer);
-            layer->destroy();
+            for (const auto& layer : layers) {
+                stage.removeLayer(layer);
+                layer->destroy();
+            }
             status = 0;
         }
     }

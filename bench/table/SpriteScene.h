@@ -3,10 +3,14 @@
 // each with its own tint. Plain C++ so the SDL_Renderer yardstick shares it without the game's library.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -18,8 +22,32 @@ constexpr int SPRITE_SIZE = 32;
 constexpr int FIRST_FRAME = 30;
 constexpr int LAST_FRAME = 300;
 
-// The four colour matrices' diagonals (r, g, b) of the tinted run; sprite i takes SPRITE_TINTS[i % 4].
-inline constexpr float SPRITE_TINTS[4][3] = {{1, 0.6f, 0.5f}, {0.5f, 1, 0.6f}, {0.6f, 0.5f, 1}, {1, 1, 1}};
+// The tints (r, g, b, the diagonal of a colour matrix) of the scene: sprite i takes tint i % TINTS, so the
+// tint changes from one sprite to the next, as a renderer that groups by colour cannot hide.
+constexpr int TINTS = 32;
+inline std::array<float, 3> spriteTint(int I) {
+    const int k = I % TINTS;
+    // Every channel within 0.4-1, spread so that no two tints agree.
+    std::array<float, 3> tint{};
+    for (int c = 0; c < 3; ++c) {
+        const int step = (k * (5 + 2 * c) + 7 * c) % TINTS;
+        tint[c] = 0.4f + 0.6f * static_cast<float>(step) / (TINTS - 1);
+    }
+    return tint;
+}
+
+// How a timed frame ends: "overlapped" with the present alone (which flushes, as a window's swap does: the
+// next frame's main-thread work may run while the rasteriser draws this one), "finished" with glFinish after
+// it (the whole frame rasterised inside the timing).
+enum class Ending { OVERLAPPED, FINISHED };
+inline bool parseEnding(const char* TEXT, Ending& ENDING) {
+    const std::string text = TEXT ? TEXT : "";
+    if (text == "overlapped" || text == "finished") {
+        ENDING = text == "finished" ? Ending::FINISHED : Ending::OVERLAPPED;
+        return true;
+    }
+    return false;
+}
 
 // A whole non-negative number, nothing else: the benches' arguments go into command lines.
 inline bool parseCount(const char* TEXT, std::uint64_t& VALUE) {
@@ -59,18 +87,27 @@ inline std::vector<Mover> makeMovers(int COUNT, std::uint64_t SEED) {
 }
 
 // Wall and processor time (every thread of the process, the rasteriser's too) over the timed frames. The
-// processor time tells the work apart from the waiting when the machine is busy.
+// processor time tells the work apart from the waiting when the machine is busy. Made and read on the main
+// thread, which also gives its own time asleep: neither running nor waiting for a core, which in these
+// loops is only ever inside the driver (a wait for the rasteriser).
 class FrameClock {
 public:
     void start() {
         _wall = std::chrono::steady_clock::now();
         _cpu = cpuSeconds();
+        _thread = threadTimes();
     }
-    // Prints milliseconds per frame: wall, then processor.
+    // Prints milliseconds per frame: wall, processor of all threads, the main thread's time asleep (in the
+    // driver), the main thread's processor time.
     void print(int FRAMES) const {
         const double wall =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _wall).count();
-        std::printf("%.4f\n%.4f\n", wall / FRAMES, (cpuSeconds() - _cpu) * 1000 / FRAMES);
+        const ThreadTimes now = threadTimes();
+        const double running = (now.runNs - _thread.runNs) * 1e-6,
+                     queued = (now.queueNs - _thread.queueNs) * 1e-6;
+        const double asleep = now.known && _thread.known ? std::max(0.0, wall - running - queued) : -1;
+        std::printf("%.4f\n%.4f\n%.4f\n%.4f\n", wall / FRAMES, (cpuSeconds() - _cpu) * 1000 / FRAMES,
+                    asleep < 0 ? -1.0 : asleep / FRAMES, running / FRAMES);
     }
     static double cpuSeconds() {
         rusage usage{};
@@ -80,8 +117,21 @@ public:
     }
 
 private:
+    struct ThreadTimes {
+        double runNs = 0, queueNs = 0;
+        bool known = false;
+    };
+    // The kernel's count for this thread: nanoseconds on a core, and runnable but waiting for one.
+    static ThreadTimes threadTimes() {
+        ThreadTimes times;
+        std::ifstream file("/proc/thread-self/schedstat");
+        if (file >> times.runNs >> times.queueNs) times.known = true;
+        return times;
+    }
+
     std::chrono::steady_clock::time_point _wall;
     double _cpu = 0;
+    ThreadTimes _thread;
 };
 
 inline void moveAll(std::vector<Mover>& MOVERS) {
