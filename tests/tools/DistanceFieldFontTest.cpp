@@ -100,6 +100,50 @@ TEST(DistanceFieldFont, EveryFieldAgreesWithItsGlyphsCoverage) {
     FT_Done_FreeType(library);
 }
 
+// Horizontal extent of a glyph's ink (the field at or above its edge), from the pen.
+std::pair<int, int> inkOf(const fonts::DistanceFieldFont& FONT, const fonts::DistanceFieldGlyph& G) {
+    int left = G.width, right = -1;
+    for (int y = 0; y < G.height; ++y)
+        for (int x = 0; x < G.width; ++x)
+            if (FONT.alpha[static_cast<std::size_t>(G.y + y) * FONT.width + G.x + x] >= 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {G.xoffset + left, G.xoffset + right + 1};
+}
+
+// The HUD lays the split out once and swaps its sign and digits: glyphs swapped for one another share one
+// box, so each is drawn where its own layout puts it, and either sign stays clear of the digit after it.
+TEST(DistanceFieldFont, GlyphsSwappedInPlaceShareOneBox) {
+    const fonts::DistanceFieldFont& font = generated();
+    auto glyph = [&](char16_t C) -> const fonts::DistanceFieldGlyph* {
+        for (const fonts::DistanceFieldGlyph& g : font.glyphs)
+            if (g.id == C) return &g;
+        return nullptr;
+    };
+    for (const std::u16string& group : fonts::DistanceFieldSettings{}.sharedBoxes) {
+        const fonts::DistanceFieldGlyph* first = glyph(group[0]);
+        ASSERT_NE(first, nullptr) << static_cast<int>(group[0]);
+        for (char16_t c : group) {
+            const fonts::DistanceFieldGlyph* g = glyph(c);
+            ASSERT_NE(g, nullptr) << static_cast<int>(c);
+            EXPECT_EQ(g->xoffset, first->xoffset) << static_cast<int>(c);
+            EXPECT_EQ(g->yoffset, first->yoffset) << static_cast<int>(c);
+            EXPECT_EQ(g->width, first->width) << static_cast<int>(c);
+            EXPECT_EQ(g->height, first->height) << static_cast<int>(c);
+            EXPECT_EQ(g->xadvance, first->xadvance) << static_cast<int>(c);
+        }
+    }
+    int digitsLeft = 1 << 20;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        digitsLeft = std::min(digitsLeft, inkOf(font, *glyph(d)).first);
+    for (char16_t sign : {u'+', u'\u2212'}) {
+        const auto [left, right] = inkOf(font, *glyph(sign));
+        EXPECT_GT(left, 0) << static_cast<int>(sign);
+        EXPECT_LT(right, glyph(sign)->xadvance + digitsLeft) << static_cast<int>(sign);
+    }
+}
+
 struct Scene {
     GLTestWindow window{1024, 960};
     std::unique_ptr<GPUStage> stage;

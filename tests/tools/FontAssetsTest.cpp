@@ -35,6 +35,7 @@ TEST(FontAssets, CharacterSetsFollowTheSheetAndItsScripts) {
         {u'\u0130', true, true, true, true},
         {u'\u0307', true, true, true, true}, // İ and its lower-case dot
         {u'\u00A9', true, true, true, true}, // Latin-1 base
+        {u'\u2212', true, true, true, true}, // the lap split's minus sign
         {u'\u4E2D', false, true, false, false},
         {u'\uD55C', false, false, true, false},
         {u'\u0633', false, false, false, true},

@@ -38,6 +38,8 @@ CharacterSets characterSets(std::string_view SHEET_UTF8) {
     std::set<char32_t> unsupported;
     for (char32_t c = 0x20; c <= 0xFF; ++c)
         if (!isControl(c)) latin.insert(static_cast<char16_t>(c));
+    // The lap split's minus sign, as wide as its "+".
+    latin.insert(u'\u2212');
 
     // The game shows its texts lower-cased (root full lower-casing, as Translation::sanitize does), which
     // can make characters of its own (U+0130 gives "i" and U+0307).

@@ -1,8 +1,8 @@
 #pragma once
 // The characters the distance-field fonts carry: every character of the translation sheet, as written and
 // lower-cased the way the game shows it, grouped by the script that picks the font variant, over a base of
-// printable Latin-1 (so numbers and untranslated texts stay drawable). Needs nothing of the game (the build's
-// descriptor embedder runs it before the game's library exists).
+// printable Latin-1 and the minus sign U+2212 (so numbers and untranslated texts stay drawable). Needs
+// nothing of the game (the build's descriptor embedder runs it before the game's library exists).
 #include <string>
 #include <string_view>
 

@@ -57,6 +57,48 @@ void attribute(std::string& OUT, const char* NAME, double VALUE) {
     attribute(OUT, NAME, number(VALUE));
 }
 
+// Pads each group's glyphs to the union of their boxes. The field beyond a glyph's own bitmap is more than
+// the spread from its outline, so the padding is 0, as the renderer would have drawn it.
+bool shareBoxes(const std::vector<std::u16string>& GROUPS, std::vector<DistanceFieldGlyph>& GLYPHS,
+                std::vector<std::vector<std::uint8_t>>& BITMAPS, std::string& ERROR) {
+    for (const std::u16string& group : GROUPS) {
+        std::vector<std::size_t> members;
+        for (std::size_t i = 0; i < GLYPHS.size(); ++i)
+            if (GLYPHS[i].width > 0 && group.find(GLYPHS[i].id) != std::u16string::npos) members.push_back(i);
+        if (members.size() < 2) continue;
+        int left = GLYPHS[members[0]].xoffset, top = GLYPHS[members[0]].yoffset;
+        int right = left + GLYPHS[members[0]].width, bottom = top + GLYPHS[members[0]].height;
+        for (std::size_t i : members) {
+            const DistanceFieldGlyph& g = GLYPHS[i];
+            // A swap keeps the pen where the first glyph's advance put it.
+            if (g.xadvance != GLYPHS[members[0]].xadvance) {
+                ERROR = "glyphs " + std::to_string(GLYPHS[members[0]].id) + " and " + std::to_string(g.id) +
+                        " are swapped in place but advance differently";
+                return false;
+            }
+            left = std::min(left, g.xoffset);
+            top = std::min(top, g.yoffset);
+            right = std::max(right, g.xoffset + g.width);
+            bottom = std::max(bottom, g.yoffset + g.height);
+        }
+        for (std::size_t i : members) {
+            DistanceFieldGlyph& g = GLYPHS[i];
+            const int width = right - left, height = bottom - top;
+            std::vector<std::uint8_t> padded(static_cast<std::size_t>(width) * height, 0);
+            for (int row = 0; row < g.height; ++row)
+                std::copy_n(BITMAPS[i].begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
+                            padded.begin() + static_cast<std::ptrdiff_t>(row + g.yoffset - top) * width +
+                                (g.xoffset - left));
+            BITMAPS[i] = std::move(padded);
+            g.xoffset = left;
+            g.yoffset = top;
+            g.width = width;
+            g.height = height;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool fieldMatchesCoverage(FT_Face FACE, unsigned GLYPH_INDEX, const std::vector<std::uint8_t>& FIELD,
@@ -197,6 +239,8 @@ bool buildDistanceFieldFont(const std::string& FONT_FILE, const std::u16string& 
         OUT.glyphs.push_back(glyph);
         bitmaps.push_back(std::move(pixels));
     }
+
+    if (!shareBoxes(SETTINGS.sharedBoxes, OUT.glyphs, bitmaps, ERROR)) return false;
 
     // Shelves, tallest first (ties by code), so rows waste little height and the result never depends on
     // anything but the inputs.

@@ -25,6 +25,11 @@ struct DistanceFieldSettings {
     int width = 1024;
     // Empty pixels between glyph bitmaps, so bilinear sampling never reaches a neighbour.
     int gap = 2;
+    // Glyphs that a text swaps in place of one another (GPUText::setGlyph keeps the laid-out position and
+    // changes only the picture): each group's members get one box, the union of theirs, so that each is drawn
+    // where the layout would have put it. The lap split swaps its digits and its sign (U+2212 and "+", which
+    // share one advance); the clock digits come from the bitmap font.
+    std::vector<std::u16string> sharedBoxes = {u"0123456789", u"+\u2212"};
 };
 
 struct DistanceFieldGlyph {

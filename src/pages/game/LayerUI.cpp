@@ -122,9 +122,11 @@ LayerUI::LayerUI(TrackData* TRACK, std::shared_ptr<GPUAtlas> ATLAS, std::shared_
     splitBack->setChannel(0);
     splitBack->x(cx - B / 2);
     splitBack->y(splitTop);
-    lapTxt =
-        _font ? _font->getText(B, 40 * s, u"-0:00.000", GPUText::SIZE_20, "center", "center", false, 0, 0, 1)
-              : GPUText::getInstance();
+    // Laid out with the minus sign, which shares its box with "+" in the font, so either sign swaps into the
+    // first place (the hyphen's narrow place let the "+" run into the digit).
+    lapTxt = _font ? _font->getText(B, 40 * s, std::u16string(1, MINUS) + u"0:00.000", GPUText::SIZE_20,
+                                    "center", "center", false, 0, 0, 1)
+                   : GPUText::getInstance();
     lapTxt->setChannel(1);
     lapTxt->x(cx - B / 2);
     lapTxt->y(splitTop);
@@ -332,9 +334,9 @@ void LayerUI::showIntermediateLapTime(int DIFF, bool LAST_LAP) {
     lapPanel->visible(true);
     const long long D = std::llabs(static_cast<long long>(DIFF));
     const long long m = std::min(9LL, D / 60000), ss = D / 1000 % 60, mmm = D % 1000;
-    const char16_t glyphs[9] = {DIFF < 0 ? u'-' : u'+', digit(m),        u':',
-                                digit(ss / 10),         digit(ss),       u'.',
-                                digit(mmm / 100),       digit(mmm / 10), digit(mmm)};
+    const char16_t glyphs[9] = {DIFF < 0 ? MINUS : u'+', digit(m),        u':',
+                                digit(ss / 10),          digit(ss),       u'.',
+                                digit(mmm / 100),        digit(mmm / 10), digit(mmm)};
     for (std::size_t i = 0; i < 9; ++i)
         lapTxt->setGlyph(i, glyphs[i]);
     lapTxt->setColor(DIFF < 0 ? GPUText::GREEN : GPUText::RED);

@@ -32,6 +32,8 @@ public:
     static constexpr double RESUME_FRAMES = 34;
     // The split and the banner stay this long.
     static constexpr double SPLIT_FRAMES = 120;
+    // The split's sign when ahead (U+2212): as wide as its "+", unlike the hyphen.
+    static constexpr char16_t MINUS = u'\u2212';
 
     LayerUI(TrackData* TRACK, std::shared_ptr<GPUAtlas> ATLAS, std::shared_ptr<LayerUITime> LAYER_TIME,
             std::shared_ptr<GPUAtlas> ATLAS_FONT_DF);

@@ -94,7 +94,7 @@ inline void registerFonts(GPUManager& MANAGER, const std::shared_ptr<GPUAtlas>& 
 
 // The characters a text shows, read back from its glyph pictures ('?' for one the font does not know).
 inline std::u16string shown(const GPUText& TEXT, const GPUFont& FONT) {
-    static const std::u16string known = u"0123456789:./+-";
+    static const std::u16string known = u"0123456789:./+-\u2212";
     std::u16string out;
     for (const GPUSprite* glyph : TEXT.sprites) {
         char16_t c = u'?';

@@ -1,7 +1,7 @@
 // The race HUD drawn on llvmpipe with the shipped gui atlas and fonts over a flat race-coloured backdrop,
-// at each asset scale: racing, paused, with a split and with the first track's tutorial. Each picture goes
-// to the build's previews; the checks below hold for every scale: what is on screen lies wholly on it, and
-// the elements that share a scene do not overlap.
+// at each asset scale: racing, paused, with a split ahead and one behind, and with the first track's
+// tutorial. Each picture goes to the build's previews; the checks below hold for every scale: what is on
+// screen lies wholly on it, and the elements that share a scene do not overlap.
 #include "pages/game/LayerUI.h"
 
 #include "Engine.h"
@@ -144,6 +144,18 @@ TEST(LayerUIPreviewGL, HudAtEveryScaleStaysOnScreenWithoutOverlaps) {
                  {"panel", panelBox(*UI.panelTime)},     {"pause", button(UI.btnPause)},
                  {"restart", button(UI.btnRestart)},     {"time notice", boxOf(*UI.notifyTimeText())},
                  {"banner", panelBox(*UI.lapLastPanel)}, {"split", panelBox(*UI.lapPanel)}};
+         }},
+        {"split-behind", 7,
+         [&](LayerUI& UI, LayerUITime& TIME) {
+             TIME.setTime(3 * 3600 / 2);
+             TIME.setLaps(2, 3);
+             UI.showIntermediateLapTime(61234, false);
+         },
+         [&](LayerUI& UI) {
+             return std::map<std::string, Box>{{"panel", panelBox(*UI.panelTime)},
+                                               {"pause", button(UI.btnPause)},
+                                               {"restart", button(UI.btnRestart)},
+                                               {"split", panelBox(*UI.lapPanel)}};
          }},
         {"tutorial", 0,
          [&](LayerUI& UI, LayerUITime& TIME) {

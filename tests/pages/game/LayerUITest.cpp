@@ -203,11 +203,11 @@ TEST_F(LayerUITest, SplitShowsSignedDifferenceInGreenAheadAndRedOtherwiseForTwoS
         int diff;
         std::u16string text;
         int colour;
-    } cases[] = {{-1234, u"-0:01.234", GPUText::GREEN},
+    } cases[] = {{-1234, u"\u22120:01.234", GPUText::GREEN},
                  {0, u"+0:00.000", GPUText::RED},
                  {75500, u"+1:15.500", GPUText::RED},
                  {615000, u"+9:15.000", GPUText::RED},
-                 {-2147483647 - 1, u"-9:23.648", GPUText::GREEN}};
+                 {-2147483647 - 1, u"\u22129:23.648", GPUText::GREEN}};
     for (const Case& c : cases) {
         ui->showIntermediateLapTime(c.diff, false);
         EXPECT_EQ(hud_test::shown(*ui->lapTxt, font("fontDF")), c.text) << c.diff;
@@ -239,6 +239,32 @@ TEST_F(LayerUITest, SplitShowsSignedDifferenceInGreenAheadAndRedOtherwiseForTwoS
     EXPECT_TRUE(ui->lapPanel->sprites.front()->visible());
 }
 
+// The split is laid out once and its glyphs swapped: each must land where a layout of the text it shows
+// would put it (a "+" swapped into the hyphen's place once sat a third of a line low, over the first digit).
+TEST_F(LayerUITest, SplitGlyphsSitWhereALayoutOfTheirTextPutsThem) {
+    build(5);
+    GPUText& split = *ui->lapTxt;
+    for (int diff : {-1234, 1234, 0, 86420, -599999}) {
+        SCOPED_TRACE(diff);
+        ui->showIntermediateLapTime(diff, false);
+        const std::u16string text = hud_test::shown(split, font("fontDF"));
+        ASSERT_EQ(text.find(u'?'), std::u16string::npos) << "every glyph known";
+        GPUText* fresh = font("fontDF").getText(split.width, split.height, text, GPUText::SIZE_20, "center",
+                                                "center", false, 0, 0, 1);
+        fresh->x(split.x());
+        fresh->y(split.y());
+        ASSERT_EQ(fresh->sprites.size(), split.sprites.size());
+        for (std::size_t i = 0; i < split.sprites.size(); ++i) {
+            const GPUSprite &a = *split.sprites[i], &b = *fresh->sprites[i];
+            EXPECT_EQ(a.texture(), b.texture()) << i;
+            EXPECT_NEAR(a.left(), b.left(), 1e-6) << i;
+            EXPECT_NEAR(a.top(), b.top(), 1e-6) << i;
+            EXPECT_NEAR(a.right(), b.right(), 1e-6) << i;
+            EXPECT_NEAR(a.bottom(), b.bottom(), 1e-6) << i;
+        }
+        fresh->destroy();
+    }
+}
 TEST_F(LayerUITest, PauseAndResumeLeaveTouchRoutingForTheirTransitions) {
     build(5);
     const double s = Engine::SCALE, W = Engine::WIDTH;
