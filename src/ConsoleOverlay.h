@@ -12,20 +12,27 @@ class GPUStage;
 
 class ConsoleOverlay {
 public:
-    static constexpr double FONT_SIZE = 12;
-    static constexpr std::uint32_t COLOR = 0x101010;
+    // Light text on a dark panel, at the size of the HUD's small texts (18 design pixels): dark 12-pixel type
+    // straight on the dimmed game could not be read.
+    static constexpr double FONT_SIZE = 18;
+    static constexpr std::uint32_t COLOR = 0xF0F3F7;
+    static constexpr std::uint32_t PANEL = 0xE6182028;
+    // Between the panel's edges and the text, in design pixels.
+    static constexpr double PADDING = 8;
 
     ConsoleOverlay() = default;
     ~ConsoleOverlay();
     ConsoleOverlay(const ConsoleOverlay&) = delete;
     ConsoleOverlay& operator=(const ConsoleOverlay&) = delete;
 
-    // The console's text as a field of TARGET's size, from the top in "Segoe UI", drawn over what TARGET
-    // holds, word-wrapped at the field's width; lines past its bottom are cut.
-    static void draw(const std::string& TEXT, platform::Bitmap& TARGET);
+    // The console's text in "Segoe UI" on a panel from TARGET's top left, drawn over what TARGET holds,
+    // word-wrapped at TARGET's width, SCALE native pixels to a design pixel. A text taller than TARGET shows
+    // its last lines, as a terminal does, so the outcome of a run stays in sight.
+    static void draw(const std::string& TEXT, platform::Bitmap& TARGET, double SCALE = 1);
 
-    // Puts the console over the whole of STAGE as its top layer, in native pixels (WIDTH x HEIGHT). Again
-    // after a context loss, once the stage has the new context (detach first).
+    // Puts the console over the whole of STAGE as its top layer, in native pixels (WIDTH x HEIGHT), its
+    // text as large on screen as the HUD's small texts. Again after a context loss, once the stage has the
+    // new context (detach first).
     void attach(GPUStage& STAGE, int WIDTH, int HEIGHT);
     void detach();
     bool attached() const { return _picture.layer() != nullptr; }
@@ -40,6 +47,7 @@ public:
 private:
     int _width = 1;
     int _height = 1;
+    double _scale = 1;
     std::string _text;
     GPUPictureLayer _picture;
 };

@@ -1,6 +1,7 @@
 #include "Converter.h"
 
 #include "ConsoleOverlay.h"
+#include "ContentFolder.h"
 #include "logic/LayoutJson.h"
 #include "platform/Folders.h"
 #include "platform/MainThreadQueue.h"
@@ -232,7 +233,7 @@ void Converter::run() {
 }
 
 std::string Converter::timesAddress() const {
-    if (!isWebAddress(TIMES_SOURCE)) return TIMES_SOURCE;
+    if (!isWebAddress(TIMES_SOURCE)) return ContentFolder::locate(TIMES_SOURCE).string();
     std::string address = TIMES_SOURCE;
     while (!address.empty() && address.back() == '/')
         address.pop_back();
@@ -319,7 +320,7 @@ bool Converter::write(const std::string& SHEET) {
     // One transaction: nothing is half-visible, and the run does not wait on the disk for every row.
     if (!exec("BEGIN")) return false;
 
-    const std::filesystem::path exportFile = std::filesystem::path(DATA_FOLDER) / "data.xml";
+    const std::filesystem::path exportFile = ContentFolder::locate(DATA_FOLDER) / "data.xml";
     append("# load data - " + exportFile.string() + "\n");
     const auto text = readFile(exportFile);
     if (!text) {
@@ -510,7 +511,7 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
                 stop(trackWhat + ": REFUSED RACE FILE NAME \"" + file + "\"");
                 return false;
             }
-            const std::filesystem::path raceFile = std::filesystem::path(DATA_FOLDER) / "race" / file;
+            const std::filesystem::path raceFile = ContentFolder::locate(DATA_FOLDER) / "race" / file;
             const auto layoutText = readFile(raceFile);
             if (!layoutText) {
                 stop("CANNOT READ " + raceFile.string());
@@ -547,7 +548,7 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
 }
 
 bool Converter::importDriverData(const std::map<int, SheetLine>& SHEET) {
-    const std::filesystem::path file = std::filesystem::path(DATA_FOLDER) / "dataAI.csv";
+    const std::filesystem::path file = ContentFolder::locate(DATA_FOLDER) / "dataAI.csv";
     append("# load data - " + file.string() + "\n");
     const auto text = readFile(file);
     if (!text) {

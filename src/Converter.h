@@ -41,7 +41,8 @@ public:
     // sheet endpoint is HOST + TIMES_ENDPOINT.
     static std::string TIMES_SOURCE;
     static const std::string TIMES_ENDPOINT;
-    // The folder holding data.xml, race/ and dataAI.csv.
+    // The folder holding data.xml, race/ and dataAI.csv. A relative sheet or folder is found as
+    // ContentFolder::locate finds it.
     static std::string DATA_FOLDER;
     // Test hooks. The default fetch reads local files, asks URLLoad for https and refuses every other
     // scheme; the default dialog of the desktop build chooses "database.db" in the desktop folder.

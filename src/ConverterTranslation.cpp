@@ -1,6 +1,7 @@
 #include "ConverterTranslation.h"
 
 #include "ConsoleOverlay.h"
+#include "ContentFolder.h"
 #include "platform/MainThreadQueue.h"
 #include "translations/Translation.h"
 #include "utils/URLLoad.h"
@@ -89,7 +90,7 @@ void ConverterTranslation::run() {
 }
 
 void ConverterTranslation::load() {
-    std::string address = SOURCE;
+    std::string address = isWebAddress(SOURCE) ? SOURCE : ContentFolder::locate(SOURCE).string();
     if (isWebAddress(SOURCE)) {
         while (!address.empty() && address.back() == '/')
             address.pop_back();

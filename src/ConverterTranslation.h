@@ -19,7 +19,7 @@ public:
     using Log = std::function<void(const std::string& LINE)>;
 
     // Where the sheet comes from: a local CSV file, or the developer's web host as an https address, whose
-    // sheet endpoint is HOST + ENDPOINT.
+    // sheet endpoint is HOST + ENDPOINT. A relative file is found as ContentFolder::locate finds it.
     static std::string SOURCE;
     static const std::string ENDPOINT;
     // The folder the file is written to; empty: beside the game's own translation file.

@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include "ContentFolder.h"
 #include "platform/FakeRuntime.h"
 #include "platform/Platform.h"
 #include "platform/raster/Bitmap.h"
@@ -325,18 +326,23 @@ TEST_F(ConverterTest, FailedRunKeepsTheOldFile) {
 }
 
 // The console over the window: dark text from the top, in the window's size.
-TEST_F(ConverterTest, ConsoleShowsTheRunFromTheTop) {
+// The console over a white window: light text on a dark panel.
+TEST_F(ConverterTest, ConsoleShowsTheRunInLightTextOnADarkPanel) {
     auto converter = convert();
     platform::Bitmap window(480, 320, false, 0xFFFFFFFF);
     converter->drawConsole(window);
     ASSERT_TRUE(
         platform::Png::writeFile(std::string(SKIDLOOP_BINARY_DIR) + "/converter-console.png", window));
-    int darkTop = 0, darkBottom = 0;
+    EXPECT_TRUE(converter->txt.ends_with("# FINISHED"));
+    int light = 0, dark = 0;
     for (int y = 0; y < window.height(); ++y)
-        for (int x = 0; x < window.width(); ++x)
-            if ((window.getPixel32(x, y) & 0xFF) < 0x60) ++(y < 20 ? darkTop : darkBottom);
-    EXPECT_GT(darkTop, 50);
-    EXPECT_GT(darkBottom, darkTop);
+        for (int x = 0; x < window.width(); ++x) {
+            const std::uint32_t red = (window.getPixel32(x, y) >> 16) & 0xFF;
+            light += red > 0xC0 && (window.getPixel32(x, y) & 0xFFFFFF) != 0xFFFFFF;
+            dark += red < 0x40;
+        }
+    EXPECT_GT(dark, 480 * 320 / 2) << "the panel";
+    EXPECT_GT(light, 500) << "the text";
 }
 
 TEST_F(ConverterTest, CancelledDialogEndsSilently) {
@@ -362,7 +368,8 @@ TEST_F(ConverterTest, DesktopProposalAndTimesAddress) {
         {"https://dev.example", "https://dev.example/skidloop/times.php"},
         {"https://dev.example/", "https://dev.example/skidloop/times.php"},
         {"https://dev.example/skidloop/times.php", "https://dev.example/skidloop/times.php"},
-        {"content/times.csv", "content/times.csv"},
+        // A local sheet is found as ContentFolder finds it (ContentFolderTest).
+        {"content/times.csv", ContentFolder::locate("content/times.csv").string()},
     };
     for (const auto& c : cases) {
         Converter::TIMES_SOURCE = c.source;
