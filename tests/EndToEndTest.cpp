@@ -14,6 +14,8 @@
 #include "pages/game/PageGame.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/PagePacks.h"
+#include "pages/tracks/LayerTracks.h"
+#include "pages/tracks/PageTracks.h"
 #include "platform/DesktopHost.h"
 #include "platform/DesktopRuntime.h"
 #include "platform/Folders.h"
@@ -439,4 +441,100 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     loseContext("main");
     s.writeLog("desktop");
     EXPECT_EQ(troubleIn(s.log()), "");
+}
+
+// The desktop start with the traces on, as `--traces` makes it: a tap on the fourth tile, locked, gives the
+// first four tracks three-trophy records at their target times, over the one-trophy record the player had
+// on the second, and the grid shown once the writes are done has their cups.
+TEST_F(EndToEnd, DesktopDeveloperAidGivesTheTracksUpToALockedTileTheirCups) {
+    Session s(dir, "win");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();
+    ASSERT_TRUE(Model::DEBUG);
+    Model& model = *s.game->engine->model;
+    // A raced record first: the first track against the one-trophy driver, ended by key 1 (a finish under
+    // the one-trophy time), then back to the grid.
+    ASSERT_TRUE(s.pressThrough(
+        "game", [&] { s.tap(136, 140); }, 136, 140));
+    s.tap(565, 250);
+    s.frames(30);
+    s.tap(WIDTH - 84, HEIGHT - 78);
+    s.frames(30);
+    auto* race = dynamic_cast<PageGame*>(s.page());
+    ASSERT_NE(race, nullptr);
+    // The race starts on a press once the overlay has gone.
+    for (int i = 0; i < 20 && !(race->sim && race->sim->running); ++i) {
+        s.press();
+        s.frames(20);
+        s.release();
+        s.frames(10);
+    }
+    ASSERT_TRUE(race->sim && race->sim->running);
+    s.key(SDLK_1);
+    ASSERT_TRUE(s.waitFor([&] { return s.log().find("Track Finish,0,Trophies 1") != std::string::npos; }))
+        << s.log();
+    s.pressBlank(420);
+    ASSERT_TRUE(s.pressThrough("tracks", [&] { s.key(SDLK_ESCAPE); }));
+    ASSERT_EQ(model.getTrack(0)->trophies, 1);
+    ASSERT_TRUE(model.getTrack(3)->locked);
+    s.screenshot("desktop-developer-aid-before");
+    auto cupsShown = [&] {
+        auto* grid = dynamic_cast<PageTracks*>(s.page());
+        if (!grid || !grid->_inited || !grid->layerTracks) return false;
+        const auto& tiles = grid->layerTracks->tiles();
+        for (std::size_t i = 0; i < 4; ++i)
+            if (tiles.size() <= i || tiles[i].cups.size() != 3 || !tiles[i].cups[2]->texture() ||
+                tiles[i].cups[2]->texture()->name.value_or("") != "cup")
+                return false;
+        return true;
+    };
+    ASSERT_FALSE(cupsShown());
+    // The fourth tile of the first row.
+    s.tap(888, 140);
+    int frames = 0;
+    ASSERT_TRUE(s.waitFor([&] { return ++frames, cupsShown(); })) << s.log();
+    std::printf("the grid showed the new cups %d frames after the tap\n", frames);
+    for (int id = 0; id < 4; ++id) {
+        const TrackData& track = *model.getTrack(id);
+        EXPECT_EQ(track.trophies, 3) << id;
+        ASSERT_TRUE(track.lapTimes) << id;
+        EXPECT_EQ(*track.lapTimes, track.lapTimes3) << id << ": the target times, the player's record gone";
+    }
+    EXPECT_FALSE(model.getTrack(4)->locked);
+    s.frames(ENTRY_FRAMES);
+    s.screenshot("desktop-developer-aid-grid");
+    s.writeLog("desktop-developer-aid");
+    EXPECT_EQ(troubleIn(s.log()), "");
+}
+
+// F1 and F2 in a game started outside the repository's root, as the binary itself is started: the converters
+// find the shipped sheets in the source folder the build was made from, and their consoles are light text on
+// a dark panel over the grid.
+TEST_F(EndToEnd, DesktopConsolesStartedElsewhereFindTheSheets) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ASSERT_FALSE(fs::exists("content"));
+    {
+        Session s(dir, "win");
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();
+        ConverterTranslation::EMBED_FOLDER = dir.string();
+        s.key(SDLK_F1);
+        EXPECT_TRUE(s.waitFor([&] { return fs::exists(dir / "desktop" / "database.db"); }));
+        s.frames(3);
+        s.screenshot("desktop-f1-console-elsewhere");
+        s.key(SDLK_F2);
+        EXPECT_TRUE(s.waitFor([&] { return fs::exists(dir / "translation.json"); }));
+        s.frames(3);
+        const platform::Bitmap shot = s.screenshot("desktop-f2-console-elsewhere");
+        // The panel's dark corner and light text on the first line.
+        EXPECT_LT(shot.getPixel32(3, 3) & 0xFF, 0x40u);
+        int light = 0;
+        for (int y = 8; y < 28; ++y)
+            for (int x = 8; x < 300; ++x)
+                light += (shot.getPixel32(x, y) & 0xFF) > 0xC0;
+        EXPECT_GT(light, 100);
+        ConverterTranslation::EMBED_FOLDER.clear();
+    }
+    fs::current_path(before);
 }
