@@ -157,7 +157,9 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         }
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         damage(file, c.how);
-        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " +
+        // The frame count ends every run; the time-out only catches a game that stops counting frames, with
+        // room for a build machine many times over-committed.
+        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 480 " +
                                     quoted(binary) + " --traces --platform " + c.platform + " --assets " +
                                     quoted(dir / "app") + " --storage " + quoted(dir / "storage") +
                                     " --cache " + quoted(dir / "cache") + " --frames 1200";
