@@ -9,6 +9,7 @@
 #include "pages/Pages.h"
 #include "platform/KeyCode.h"
 #include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
 #include "platform/gpu/GPUSurface.h"
 #include "platform/raster/FontRegistry.h"
 #include "translations/Translation.h"
@@ -185,6 +186,7 @@ const char* SkidLoop::stageName(Stage STAGE) {
 SkidLoop::SkidLoop(platform::Platform& PLATFORM, std::optional<std::string> PLATFORM_OVERRIDE,
                    std::string CONFIG)
     : _platform(PLATFORM), _overlay(std::make_unique<SplashOverlay>()) {
+    platform::returnLargeBlocksToTheSystem();
     platform::Runtime& runtime = _platform.runtime();
     // The game scales itself through SCALE_STAGE.
     platform::StageSettings settings;

@@ -130,7 +130,7 @@ void GPUAtlas::onQueueLoaded() {
         if (auto* data = dynamic_cast<QueueItemLocalData*>(bmp.get()))
             _compressed = data->data.value_or(std::vector<std::uint8_t>());
         else if (auto* image = dynamic_cast<QueueItemLocalBitmap*>(bmp.get()))
-            _dataBD = image->data;
+            _dataBD = std::move(image->data);
     }
     std::optional<std::vector<std::uint8_t>> tableBytes;
     if (xml)
@@ -458,7 +458,12 @@ void GPUAtlas::uploadTexture(platform::GPUContext& CONTEXT, std::function<void(b
     texture = CONTEXT.createTexture(static_cast<int>(width), static_cast<int>(height), fmt, false, 0);
     if (_dataBD) {
         // Premultiplied by the texture (an opaque picture already is); the packed formats are packed there.
-        texture->uploadFromPixels(_dataBD->data(), 0, !_dataBD->transparent());
+        // Pixels only this atlas holds are handed over: premultiplied in place, not copied.
+        const bool opaque = !_dataBD->transparent();
+        if (_dataBD.use_count() == 1)
+            texture->adoptPixels(_dataBD->takePixels(), opaque);
+        else
+            texture->uploadFromPixels(_dataBD->data(), 0, opaque);
         _dataBD.reset();
         _uploaded = true;
         signalUploaded.dispatch(false);

@@ -398,6 +398,28 @@ TEST_F(GPUAtlasTest, UploadsBitmapsInTheirFormatAndReportsOnce) {
     EXPECT_TRUE(logged("Atlas not loaded.Cannot clone"));
 }
 
+// An atlas hands its pixels to the texture only when nobody else holds the bitmap: a page's own bitmap is
+// neither emptied nor premultiplied under it.
+TEST_F(GPUAtlasTest, UploadHandsOverOnlyPixelsNobodyElseHolds) {
+    auto gpu = platform::FakeGPUContext::create();
+    for (const bool held : {false, true}) {
+        auto bitmap = std::make_shared<Bitmap>(8, 4, true, 0x80FFFFFF);
+        std::weak_ptr<Bitmap> watch = bitmap;
+        GPUAtlas atlas("a", nullptr, held ? bitmap : std::move(bitmap), false, false);
+        atlas.load();
+        atlas.uploadTexture(*gpu);
+        ASSERT_NE(atlas.texture, nullptr) << held;
+        EXPECT_TRUE(atlas.texture->uploaded()) << held;
+        EXPECT_EQ(atlas.dataBD(), nullptr) << held;
+        if (held) {
+            EXPECT_EQ(bitmap->width(), 8);
+            EXPECT_EQ(bitmap->getPixel32(3, 2), 0x80FFFFFFu);
+        } else {
+            EXPECT_TRUE(watch.expired());
+        }
+    }
+}
+
 TEST_F(GPUAtlasTest, DisposeReleasesEverything) {
     auto gpu = platform::FakeGPUContext::create();
     GPUAtlas atlas(

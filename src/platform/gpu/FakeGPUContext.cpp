@@ -1,5 +1,6 @@
 #include "platform/gpu/FakeGPUContext.h"
 
+#include "platform/gpu/PixelPacking.h"
 #include "utils/NumberText.h"
 
 namespace platform {
@@ -57,6 +58,16 @@ public:
 protected:
     void upload(const std::uint8_t* RGBA) override {
         pixels.assign(RGBA, RGBA + static_cast<std::size_t>(width()) * height() * 4);
+        log->calls.push_back("upload " + name);
+    }
+    // Premultiplied where they are kept: no second copy of the whole.
+    void uploadStraight(std::span<const std::uint8_t> RGBA) override {
+        pixels.assign(RGBA.begin(), RGBA.end());
+        premultiplyRgbaInPlace(pixels);
+        log->calls.push_back("upload " + name);
+    }
+    void adopt(std::vector<std::uint8_t>&& PREMULTIPLIED_RGBA) override {
+        pixels = std::move(PREMULTIPLIED_RGBA);
         log->calls.push_back("upload " + name);
     }
     void release() override { log->calls.push_back("dispose " + name); }

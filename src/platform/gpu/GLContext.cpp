@@ -62,6 +62,8 @@ constexpr GLuint VERTEX_BINDING = 0;
 constexpr GLuint FRAGMENT_BINDING = 1;
 // Uploads bind textures here, so the units the programs read keep their textures.
 constexpr GLenum UPLOAD_UNIT = GL_TEXTURE0 + 15;
+// Rows of a texture converted and handed to the driver at once (1 MB of a 4096-pixel-wide picture).
+constexpr int UPLOAD_BAND_ROWS = 64;
 
 class GLVertexBuffer : public VertexBuffer {
 public:
@@ -217,16 +219,25 @@ protected:
         const GLFunctions& gl = _core->gl;
         const TextureLayout layout = layoutOf(format(), _core->rgb565);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
-                      RGBA);
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width(), height(), layout.format, layout.type, RGBA);
         _core->check("Texture.upload");
     }
     void uploadStraight(std::span<const std::uint8_t> RGBA) override {
-        // The packed formats premultiply while they pack: no premultiplied copy of the whole.
-        if (packed())
+        // Premultiplied (and packed) band by band: no converted copy of the whole picture.
+        if (packed()) {
             uploadPacked(RGBA, true);
-        else
-            Texture::uploadStraight(RGBA);
+            return;
+        }
+        bindForUpload();
+        const GLFunctions& gl = _core->gl;
+        const TextureLayout layout = layoutOf(format(), _core->rgb565);
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        forEachBand(RGBA, [&](int Y, int ROWS, std::span<const std::uint8_t> BAND) {
+            const std::vector<std::uint8_t> premultiplied = premultiplyRgba(BAND);
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, Y, width(), ROWS, layout.format, layout.type,
+                             premultiplied.data());
+        });
+        _core->check("Texture.upload");
     }
     void release() override {
         if (!_core || !name) return;
@@ -244,16 +255,27 @@ private:
         _core->gl.ActiveTexture(UPLOAD_UNIT);
         _core->gl.BindTexture(GL_TEXTURE_2D, name);
     }
+    // BODY(first row, rows, their pixels) for each band of UPLOAD_BAND_ROWS rows of RGBA, top first.
+    template <typename Body> void forEachBand(std::span<const std::uint8_t> RGBA, Body&& BODY) const {
+        const std::size_t rowBytes = static_cast<std::size_t>(width()) * 4;
+        for (int y = 0; y < height(); y += UPLOAD_BAND_ROWS) {
+            const int rows = std::min(UPLOAD_BAND_ROWS, height() - y);
+            BODY(y, rows, RGBA.subspan(y * rowBytes, rows * rowBytes));
+        }
+    }
     void uploadPacked(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
-        const std::vector<std::uint16_t> words = format() == TextureFormat::BGRA_PACKED_4444
-                                                     ? packRgba4444(RGBA, PREMULTIPLY)
-                                                     : packRgb565(RGBA, PREMULTIPLY);
         bindForUpload();
         const GLFunctions& gl = _core->gl;
         const TextureLayout layout = layoutOf(format(), _core->rgb565);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internal, width(), height(), 0, layout.format, layout.type,
-                      words.data());
+        // The driver converts what it is given through a copy of its own as large: a band at a time, both
+        // copies stay small.
+        forEachBand(RGBA, [&](int Y, int ROWS, std::span<const std::uint8_t> BAND) {
+            const std::vector<std::uint16_t> words = format() == TextureFormat::BGRA_PACKED_4444
+                                                         ? packRgba4444(BAND, PREMULTIPLY)
+                                                         : packRgb565(BAND, PREMULTIPLY);
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, Y, width(), ROWS, layout.format, layout.type, words.data());
+        });
         _core->check("Texture.upload");
     }
 

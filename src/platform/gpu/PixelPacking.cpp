@@ -14,12 +14,16 @@ unsigned premultiplied(unsigned C, unsigned A) {
 
 std::vector<std::uint8_t> premultiplyRgba(std::span<const std::uint8_t> RGBA) {
     std::vector<std::uint8_t> out(RGBA.begin(), RGBA.end());
-    for (std::size_t i = 0; i + 3 < out.size(); i += 4) {
-        unsigned a = out[i + 3];
-        for (int c = 0; c < 3; ++c)
-            out[i + c] = static_cast<std::uint8_t>(premultiplied(out[i + c], a));
-    }
+    premultiplyRgbaInPlace(out);
     return out;
+}
+
+void premultiplyRgbaInPlace(std::span<std::uint8_t> RGBA) {
+    for (std::size_t i = 0; i + 3 < RGBA.size(); i += 4) {
+        unsigned a = RGBA[i + 3];
+        for (int c = 0; c < 3; ++c)
+            RGBA[i + c] = static_cast<std::uint8_t>(premultiplied(RGBA[i + c], a));
+    }
 }
 
 std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {

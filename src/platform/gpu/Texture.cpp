@@ -11,28 +11,40 @@
 
 namespace platform {
 
-void Texture::uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL, bool PREMULTIPLIED) {
-    if (!check("Texture.uploadFromPixels")) return;
+bool Texture::acceptsPixels(const char* OPERATION, std::size_t SIZE, int MIP_LEVEL) const {
+    if (!check(OPERATION)) return false;
+    const std::string operation(OPERATION);
     if (_format == TextureFormat::COMPRESSED || _format == TextureFormat::COMPRESSED_ALPHA) {
-        gpuLog("Texture.uploadFromPixels: a " + std::string(textureFormatName(_format)) +
+        gpuLog(operation + ": a " + std::string(textureFormatName(_format)) +
                " texture takes only compressed uploads");
-        return;
+        return false;
     }
     if (MIP_LEVEL != 0) {
-        gpuLog("Texture.uploadFromPixels: textures have level 0 only, not " + std::to_string(MIP_LEVEL));
-        return;
+        gpuLog(operation + ": textures have level 0 only, not " + std::to_string(MIP_LEVEL));
+        return false;
     }
     const std::size_t wanted = static_cast<std::size_t>(_width) * _height * 4;
-    if (RGBA.size() != wanted) {
-        gpuLog("Texture.uploadFromPixels: " + std::to_string(RGBA.size()) + " bytes for a " +
-               std::to_string(_width) + " x " + std::to_string(_height) + " texture, which needs " +
-               std::to_string(wanted));
-        return;
+    if (SIZE != wanted) {
+        gpuLog(operation + ": " + std::to_string(SIZE) + " bytes for a " + std::to_string(_width) + " x " +
+               std::to_string(_height) + " texture, which needs " + std::to_string(wanted));
+        return false;
     }
+    return true;
+}
+
+void Texture::uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL, bool PREMULTIPLIED) {
+    if (!acceptsPixels("Texture.uploadFromPixels", RGBA.size(), MIP_LEVEL)) return;
     if (PREMULTIPLIED)
         upload(RGBA.data());
     else
         uploadStraight(RGBA);
+    _uploaded = true;
+}
+
+void Texture::adoptPixels(std::vector<std::uint8_t> RGBA, bool PREMULTIPLIED) {
+    if (!acceptsPixels("Texture.adoptPixels", RGBA.size(), 0)) return;
+    if (!PREMULTIPLIED) premultiplyRgbaInPlace(RGBA);
+    adopt(std::move(RGBA));
     _uploaded = true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,9 @@ public:
     void uploadFromPixels(std::span<const std::uint8_t> RGBA, int MIP_LEVEL = 0, bool PREMULTIPLIED = false);
     // The same from a bitmap (straight alpha) of the texture's size.
     void uploadFromBitmap(const Bitmap& BITMAP, int MIP_LEVEL = 0);
+    // The same from pixels handed over, which are premultiplied in place: no copy of the whole picture
+    // beside them, and a context that keeps its textures' pixels itself (the recording one) keeps these.
+    void adoptPixels(std::vector<std::uint8_t> RGBA, bool PREMULTIPLIED = false);
     // The whole container (see CompressedTexture.h), whose format and size must match the texture's. A bad
     // container is logged and answered false at once. ASYNC decodes on the GPU worker and completes through
     // the main-thread queue with signalTextureReady; otherwise the pixels are in before the call returns.
@@ -40,8 +44,12 @@ protected:
     virtual void upload(const std::uint8_t* PREMULTIPLIED_RGBA) = 0;
     // The same from straight RGBA8: premultiplied into a copy, unless the texture can do it on the way.
     virtual void uploadStraight(std::span<const std::uint8_t> RGBA);
+    // Premultiplied RGBA8 of the whole texture the texture may keep.
+    virtual void adopt(std::vector<std::uint8_t>&& PREMULTIPLIED_RGBA) { upload(PREMULTIPLIED_RGBA.data()); }
 
 private:
+    // Logs and answers false when pixels of SIZE bytes cannot go to level MIP_LEVEL of this texture.
+    bool acceptsPixels(const char* OPERATION, std::size_t SIZE, int MIP_LEVEL) const;
     void receive(const std::vector<std::uint8_t>& PIXELS);
 
     int _width;

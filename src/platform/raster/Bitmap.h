@@ -42,6 +42,13 @@ public:
     const uint8_t* pixels() const { return _pixels.data(); }
     uint8_t* pixels() { return _pixels.data(); }
     const std::vector<uint8_t>& data() const { return _pixels; }
+    // Hands the pixels over, leaving an empty bitmap.
+    std::vector<uint8_t> takePixels() {
+        std::vector<uint8_t> out;
+        out.swap(_pixels);
+        _width = _height = 0;
+        return out;
+    }
 
     // 0xAARRGGBB; 0 outside the bitmap.
     uint32_t getPixel32(int X, int Y) const;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
@@ -149,6 +151,67 @@ TEST(GLContext, TextureFormatsRoundTripAPattern) {
         expectPixelsNear(pixelsOf(gpu.readBackBuffer()), c.expected,
                          std::string(textureFormatName(c.format)));
     }
+}
+
+// Pictures taller than one band of the upload (64 rows) arrive whole in every format and by either call:
+// the copy, the packing and the premultiplying go band by band, the last band short, and handed-over pixels
+// are premultiplied in place.
+TEST(GLContext, TallTexturesArriveWholeBandByBand) {
+    constexpr int W = 4, H = 150;
+    GLTestWindow window(W, H);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    Quad quad(gpu);
+    auto sampler = program(gpu, "tex oc v0 fs0 <2d,clamp,nearest>");
+    std::vector<std::uint8_t> straight;
+    for (int i = 0; i < W * H; ++i)
+        straight.insert(straight.end(),
+                        {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13 + 5),
+                         static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i % 5 ? i * 3 : 255)});
+    const std::vector<std::uint8_t> premultiplied = premultiplyRgba(straight);
+    // Each channel to BITS bits and back, 0 bits for a channel the format lacks (read as 255).
+    auto quantised = [&](std::array<int, 4> BITS) {
+        std::vector<std::uint8_t> out(premultiplied);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const int bits = BITS[i % 4], max = (1 << bits) - 1;
+            out[i] = bits == 0 ? 255 : static_cast<std::uint8_t>(((out[i] * max + 127) / 255) * 255 / max);
+        }
+        return out;
+    };
+    struct Case {
+        std::string what;
+        TextureFormat format;
+        std::function<void(Texture&)> upload;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        {"straight", TextureFormat::BGRA, [&](Texture& T) { T.uploadFromPixels(straight); }, premultiplied},
+        {"premultiplied", TextureFormat::BGRA,
+         [&](Texture& T) { T.uploadFromPixels(premultiplied, 0, true); }, premultiplied},
+        {"handed over", TextureFormat::BGRA, [&](Texture& T) { T.adoptPixels(straight); }, premultiplied},
+        {"straight", TextureFormat::BGRA_PACKED_4444, [&](Texture& T) { T.uploadFromPixels(straight); },
+         quantised({4, 4, 4, 4})},
+        {"handed over", TextureFormat::BGRA_PACKED_4444, [&](Texture& T) { T.adoptPixels(straight); },
+         quantised({4, 4, 4, 4})},
+        {"straight", TextureFormat::BGR_PACKED_565, [&](Texture& T) { T.uploadFromPixels(straight); },
+         quantised({5, 6, 5, 0})},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what + " " + std::string(textureFormatName(c.format));
+        auto texture = gpu.createTexture(W, H, c.format);
+        c.upload(*texture);
+        ASSERT_TRUE(texture->uploaded()) << what;
+        gpu.clear(0, 0, 0, 0);
+        gpu.setProgram(sampler);
+        gpu.setTextureAt(0, texture);
+        quad.draw(gpu);
+        expectPixelsNear(pixelsOf(gpu.readBackBuffer()), c.expected, what);
+    }
+    // Pixels of the wrong size are refused as the copying upload refuses them.
+    LogCapture log;
+    auto texture = gpu.createTexture(W, H, TextureFormat::BGRA);
+    texture->adoptPixels(std::vector<std::uint8_t>(16, 0));
+    EXPECT_FALSE(texture->uploaded());
+    EXPECT_TRUE(log.has("Texture.adoptPixels: 16 bytes for a 4 x 150 texture, which needs 2400"));
 }
 
 // The sampler state comes from the program's tex options: clamp holds the edge texel, repeat wraps, linear
