@@ -158,11 +158,13 @@ int table(int REPEAT, const std::string& SEED) {
                 both("race-gl", 0, 3).c_str());
     std::printf("| start to the first drawn page, ms | %s | 400 |\n", fixed(m("start#0"), 0).c_str());
     std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
-    std::printf("| peak resident memory in a race at 2x, llvmpipe, %s, MB | %s | 200 |\n", tracks.c_str(),
+    std::printf("| peak resident memory in a race at 2x, llvmpipe, %s, MB | %s | 250 |\n", tracks.c_str(),
                 both("race-2x", 1, 1).c_str());
     std::printf("| the same on the recording context (no driver; it keeps each texture as RGBA8), %s, MB | "
-                "%s | 200 |\n",
+                "%s | 120 |\n",
                 tracks.c_str(), both("race-fake-2x", 1, 1).c_str());
+    std::printf("| the same at 1x (1136 x 640), llvmpipe, %s, MB | %s | - |\n", tracks.c_str(),
+                both("race-gl", 1, 1).c_str());
     for (int i = 0; i < 3; ++i) {
         const double solo = m("sim#" + std::to_string(i * 2)), duo = m("sim#" + std::to_string(i * 2 + 1));
         std::printf("| races per minute, %s, alone / with an opponent | %s / %s | - |\n",

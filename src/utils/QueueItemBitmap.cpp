@@ -60,7 +60,7 @@ void QueueItemBitmap::decode(std::vector<std::uint8_t> BYTES) {
                 SELF.onIOError("Error #2124: Loaded file is an unknown type.");
                 return;
             }
-            SELF.bitmapData = IMAGE;
+            SELF.bitmapData = std::move(IMAGE);
             SELF.succeed();
         }));
 }

@@ -33,7 +33,7 @@ void QueueItemLocalBitmap::load() {
                                    ITEM.fail("Error #2124: Loaded file is an unknown type.");
                                    return;
                                }
-                               ITEM.data = IMAGE->width() == 0 ? nullptr : IMAGE;
+                               ITEM.data = IMAGE->width() == 0 ? nullptr : std::move(IMAGE);
                                ITEM.succeed();
                            }));
         }));

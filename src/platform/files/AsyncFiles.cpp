@@ -102,7 +102,10 @@ void AsyncFiles::decodeImage(std::shared_ptr<const std::vector<std::uint8_t>> BY
                              std::function<void(std::shared_ptr<Bitmap>)> DONE) {
     worker().post([BYTES = std::move(BYTES), DONE = std::move(DONE)]() mutable {
         auto bitmap = BYTES ? decodeNow(*BYTES) : nullptr;
-        MainThreadQueue::instance().post([DONE = std::move(DONE), bitmap] { DONE(bitmap); });
+        // Handed on, not copied: whoever takes the picture may be its only holder (an atlas then gives its
+        // pixels to the texture instead of copying them).
+        MainThreadQueue::instance().post(
+            [DONE = std::move(DONE), bitmap = std::move(bitmap)]() mutable { DONE(std::move(bitmap)); });
     });
 }
 
