@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,23 @@ std::string noise(std::size_t SIZE) {
 }
 
 // WIDENED: an atlas table whose frames reach far outside its picture.
-enum class Damage { EMPTY, TRUNCATED, NOISE, OTHER_KIND, MISSING, WIDENED };
+enum class Damage {
+    EMPTY,
+    TRUNCATED,
+    NOISE,
+    OTHER_KIND,
+    MISSING,
+    WIDENED,
+    NESTED_100K,
+    NESTED_10K,
+    OVERSIZE,
+    FIFO
+};
+
+// Valid JSON, an object whose value is nested DEPTH deep.
+std::string nested(std::size_t DEPTH) {
+    return "{\"mute\":" + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
+}
 
 // The file as a broken download leaves it.
 void damage(const std::filesystem::path& FILE, Damage HOW) {
@@ -76,6 +93,20 @@ void damage(const std::filesystem::path& FILE, Damage HOW) {
         writeFile(FILE, widened);
         break;
     }
+    case Damage::NESTED_100K:
+        writeFile(FILE, nested(100000));
+        break;
+    case Damage::NESTED_10K:
+        writeFile(FILE, nested(10000));
+        break;
+    case Damage::OVERSIZE:
+        // Valid, and far larger than anything the game writes.
+        writeFile(FILE, "{\"firstRun\":1,\"name\":\"" + std::string(4 << 20, 'x') + "\"}");
+        break;
+    case Damage::FIFO:
+        std::filesystem::remove(FILE);
+        ASSERT_EQ(::mkfifo(FILE.c_str(), 0600), 0);
+        break;
     }
 }
 
@@ -102,6 +133,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         // The phone's start shows the main menu (the first race on a first start); the desktop's the grid.
         std::string platform = "android";
         bool firstRun = false;
+        bool keptAside = false; // the file is put beside as NAME.damaged-1 and a small one written anew
     };
     const std::vector<Case> cases = {
         {"game database empty", "database.db", Damage::EMPTY, EITHER},
@@ -132,6 +164,12 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         {"records of noise", "storage/records.db", Damage::NOISE, STARTS},
         {"settings of noise", "storage/skid-loop.json", Damage::NOISE, STARTS},
         {"settings empty", "storage/skid-loop.json", Damage::EMPTY, STARTS},
+        {"settings nested 100,000 deep", "storage/skid-loop.json", Damage::NESTED_100K, STARTS, "android",
+         false, true},
+        {"settings nested 10,000 deep", "storage/skid-loop.json", Damage::NESTED_10K, STARTS, "android",
+         false, true},
+        {"settings of 4 MB", "storage/skid-loop.json", Damage::OVERSIZE, STARTS, "android", false, true},
+        {"settings a FIFO", "storage/skid-loop.json", Damage::FIFO, STARTS, "android", false, true},
     };
 
     std::vector<std::string> commands;
@@ -157,6 +195,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
         }
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         damage(file, c.how);
+        if (HasFatalFailure()) return;
         // The frame count ends every run; the time-out only catches a game that stops counting frames, with
         // room for a build machine many times over-committed.
         const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 480 " +
@@ -206,6 +245,17 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
             EXPECT_EQ(result.code, 0) << said;
             EXPECT_TRUE(running) << said;
             EXPECT_TRUE(shown) << said;
+        }
+        if (c.keptAside) {
+            const auto dir = root / std::to_string(i);
+            const auto file = dir / c.file;
+            EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged-1"));
+            // The start goes on with defaults; whatever it writes stays the size of what it holds.
+            std::error_code error;
+            if (std::filesystem::is_regular_file(file, error))
+                EXPECT_LT(std::filesystem::file_size(file), 4096u);
+            else
+                EXPECT_FALSE(std::filesystem::exists(file, error));
         }
     }
     std::filesystem::remove_all(root);

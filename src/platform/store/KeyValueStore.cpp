@@ -8,8 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::store {
@@ -63,6 +62,40 @@ void syncFolder(const std::filesystem::path& FOLDER) {
     ::close(fd);
 }
 
+// Counts the nesting and stops the parse at once past the limit, before anything is built.
+class DepthLimit : public nlohmann::json::json_sax_t {
+public:
+    bool tooDeep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override {
+        return false;
+    }
+
+private:
+    bool enter() {
+        if (++_depth <= KeyValueStore::MAX_DEPTH) return true;
+        tooDeep = true;
+        return false;
+    }
+    bool leave() {
+        --_depth;
+        return true;
+    }
+    int _depth = 0;
+};
+
 } // namespace
 
 KeyValueStore::KeyValueStore(const std::filesystem::path& FOLDER, const std::string& NAME) {
@@ -74,15 +107,64 @@ KeyValueStore::KeyValueStore(const std::filesystem::path& FOLDER, const std::str
 
 void KeyValueStore::load() {
     std::error_code error;
-    if (!std::filesystem::exists(_file, error)) return;
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    const auto status = std::filesystem::symlink_status(_file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (status.type() == std::filesystem::file_type::none) {
+        debug("KeyValueStore: cannot look at " + _file.string() + ": " + error.message() +
+              "; starting empty");
+        return;
+    }
+    // Only a regular file is read (a link to one too): a FIFO or a device in its place would block the
+    // start or never end.
+    if (!std::filesystem::is_regular_file(_file, error)) {
+        keepAside("not a regular file");
+        return;
+    }
+    // Non-blocking, in case it was swapped for a FIFO since the look above.
+    const int fd = ::open(_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         keepAside("unreadable");
         return;
     }
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        keepAside("not a regular file");
+        return;
+    }
+    if (info.st_size > static_cast<off_t>(MAX_FILE_BYTES)) {
+        ::close(fd);
+        keepAside("larger than the store ever writes");
+        return;
+    }
+    // One byte more than the limit tells a file that grew since the look apart.
+    std::string text(MAX_FILE_BYTES + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) {
+        keepAside("unreadable");
+        return;
+    }
+    if (got > MAX_FILE_BYTES) {
+        keepAside("larger than the store ever writes");
+        return;
+    }
+    text.resize(got);
+    DepthLimit depth;
+    nlohmann::json::sax_parse(text, &depth);
+    if (depth.tooDeep) {
+        keepAside("nested deeper than the store ever writes");
+        return;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded()) {
         keepAside("not JSON");
         return;
@@ -167,8 +249,14 @@ bool KeyValueStore::write() {
     }
     std::filesystem::path temporary = _file;
     temporary += ".tmp";
-    if (!writeSynced(temporary,
-                     _values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n")) {
+    // Compact, so that the file grows with what it holds and nothing else.
+    const std::string text = _values.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (text.size() > MAX_FILE_BYTES) {
+        debug("KeyValueStore: " + _file.string() + " would grow to " + std::to_string(text.size()) +
+              " bytes, more than the next start reads; the change stays in memory only");
+        return false;
+    }
+    if (!writeSynced(temporary, text)) {
         debug("KeyValueStore: cannot write " + temporary.string() + ": " + systemError() +
               "; the change stays in memory only");
         ::unlink(temporary.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,9 +12,15 @@ namespace platform::store {
 // The local key-value store: one JSON object in FOLDER/NAME.json, written whole on every change (temporary
 // file, fsync, rename), so a crash leaves either the old or the new file. A damaged file reads as an empty
 // store and is moved aside (NAME.json.damaged-N), never overwritten silently. A failed write is logged; the
-// value stays in memory until the application ends. Main thread only.
+// value stays in memory until the application ends. Only a regular file within the size and depth below is
+// read; any other is damaged too. Main thread only.
 class KeyValueStore {
 public:
+    // Far more than the game's few keys ever take; a larger file is not one it wrote.
+    static constexpr std::size_t MAX_FILE_BYTES = 256 * 1024;
+    // The game's values are flat; the parse and the rewrite never go deeper than this.
+    static constexpr int MAX_DEPTH = 64;
+
     KeyValueStore(const std::filesystem::path& FOLDER, const std::string& NAME);
 
     bool has(const std::string& KEY) const;

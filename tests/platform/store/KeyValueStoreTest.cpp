@@ -4,7 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 using platform::store::KeyValueStore;
 
@@ -114,4 +119,60 @@ TEST_F(KeyValueStoreTest, TextThatIsNotUtf8IsStoredWithReplacementCharacters) {
     EXPECT_EQ(reopened.getString("name"), "a\xEF\xBF\xBD"
                                           "b");
     EXPECT_EQ(reopened.getInt("bad\xEF\xBF\xBD"), 3);
+}
+
+TEST_F(KeyValueStoreTest, FilesBeyondTheLimitsAreKeptAsideUnread) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    auto text = [](std::string TEXT) {
+        return [TEXT](const std::filesystem::path& FILE) { std::ofstream(FILE) << TEXT; };
+    };
+    auto nested = [](std::size_t DEPTH) {
+        return "{\"mute\":" + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
+    };
+    const std::size_t limit = KeyValueStore::MAX_FILE_BYTES;
+    const std::vector<Case> cases = {
+        {"nested 100,000 deep", text(nested(100000))},
+        {"nested one past the limit", text(nested(KeyValueStore::MAX_DEPTH))},
+        {"valid and one byte too large", text("{\"a\":\"" + std::string(limit - 7, 'x') + "\"}")},
+        {"valid and 20 MB", text("{\"a\":\"" + std::string(20 << 20, 'x') + "\"}")},
+        {"a FIFO", [](const std::filesystem::path& FILE) { ASSERT_EQ(::mkfifo(FILE.c_str(), 0600), 0); }},
+        {"a folder", [](const std::filesystem::path& FILE) { std::filesystem::create_directory(FILE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(_folder);
+        std::filesystem::create_directories(_folder);
+        c.make(_folder / "skid-loop.json");
+        KeyValueStore store(_folder, "skid-loop");
+        EXPECT_FALSE(store.has("mute"));
+        EXPECT_FALSE(store.has("a"));
+        EXPECT_TRUE(std::filesystem::exists(_folder / "skid-loop.json.damaged-1"));
+        EXPECT_TRUE(store.setInt("mute", 1));
+        EXPECT_EQ(read(_folder / "skid-loop.json"), "{\"mute\":1}\n");
+    }
+    // Right at the limits the file is the game's.
+    std::filesystem::remove_all(_folder);
+    writeFile(nested(KeyValueStore::MAX_DEPTH - 1));
+    EXPECT_TRUE(KeyValueStore(_folder, "skid-loop").has("mute"));
+    writeFile("{\"a\":\"" + std::string(limit - 8, 'x') + "\"}");
+    ASSERT_EQ(std::filesystem::file_size(_folder / "skid-loop.json"), limit);
+    EXPECT_TRUE(KeyValueStore(_folder, "skid-loop").has("a"));
+    EXPECT_FALSE(std::filesystem::exists(_folder / "skid-loop.json.damaged-1"));
+}
+
+TEST_F(KeyValueStoreTest, TheFileGrowsWithWhatItHoldsAndNeverPastWhatIsRead) {
+    KeyValueStore store(_folder, "skid-loop");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(store.setInt("key" + std::to_string(i), i));
+    const std::string written = read(_folder / "skid-loop.json");
+    EXPECT_EQ(written.find(' '), std::string::npos) << written;
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+    // A value that would make a file the next start refuses stays in memory only; the file keeps the rest.
+    EXPECT_FALSE(store.setString("big", std::string(KeyValueStore::MAX_FILE_BYTES, 'x')));
+    EXPECT_TRUE(store.has("big"));
+    EXPECT_EQ(read(_folder / "skid-loop.json"), written);
+    EXPECT_EQ(KeyValueStore(_folder, "skid-loop").getInt("key19"), 19);
 }
