@@ -512,12 +512,13 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
                 return false;
             }
             const std::filesystem::path raceFile = ContentFolder::locate(DATA_FOLDER) / "race" / file;
-            const auto layoutText = readFile(raceFile);
+            std::string reason;
+            const auto layoutText = readLayoutFile(raceFile, &reason);
             if (!layoutText) {
-                stop("CANNOT READ " + raceFile.string());
+                stop((reason == "it cannot be read" ? "CANNOT READ " : "MALFORMED RACE FILE ") +
+                     raceFile.string() + (reason == "it cannot be read" ? "" : ": " + reason));
                 return false;
             }
-            std::string reason;
             auto layout = parseLayout<nlohmann::ordered_json>(*layoutText, &reason);
             if (layout.is_discarded()) {
                 stop("MALFORMED RACE FILE " + raceFile.string() + ": " + reason);

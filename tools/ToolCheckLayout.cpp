@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -35,22 +34,13 @@ int checkLayouts(const std::vector<std::string>& ARGS) {
     int bad = 0;
     std::set<std::string> used;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const bool readable = in.is_open();
         std::string refusal;
         nlohmann::json layout;
-        if (readable) {
-            // Refused before reading on: a layout larger than any could be is not worth parsing.
-            std::error_code ec;
-            const auto bytes = std::filesystem::file_size(file, ec);
-            if (!ec && bytes > LayoutLimits::MAX_BYTES)
-                refusal = "it is " + std::to_string(bytes) + " bytes, more than a layout's " +
-                          std::to_string(LayoutLimits::MAX_BYTES);
-            else
-                layout = parseLayout(std::string(std::istreambuf_iterator<char>(in), {}), &refusal);
-        }
+        // Refused before reading on: a layout larger than any could be is not worth reading.
+        const auto text = readLayoutFile(file, &refusal);
+        if (text) layout = parseLayout(*text, &refusal);
         std::vector<std::string> failures;
-        if (!readable)
+        if (refusal == "it cannot be read")
             failures.push_back("cannot be read");
         else if (!refusal.empty())
             failures.push_back("refused: " + refusal);

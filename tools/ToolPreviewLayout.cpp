@@ -19,11 +19,9 @@ int previewLayouts(const std::vector<std::string>& ARGS) {
     std::filesystem::create_directories(out);
     int failed = 0;
     for (size_t i = 0; i + 1 < ARGS.size(); ++i) {
-        std::ifstream in(ARGS[i], std::ios::binary);
-        std::string refusal = "it cannot be read";
-        const nlohmann::json layout =
-            in ? parseLayout(std::string(std::istreambuf_iterator<char>(in), {}), &refusal)
-               : nlohmann::json();
+        std::string refusal;
+        const auto text = readLayoutFile(ARGS[i], &refusal);
+        const nlohmann::json layout = text ? parseLayout(*text, &refusal) : nlohmann::json();
         if (!refusal.empty())
             std::fprintf(stderr, "preview-layout: %s: %s\n", ARGS[i].c_str(), refusal.c_str());
         const auto png = out / (std::filesystem::path(ARGS[i]).stem().string() + ".png");

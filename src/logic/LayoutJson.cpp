@@ -1,6 +1,7 @@
 #include "logic/LayoutJson.h"
 
 #include <cstdlib>
+#include <fstream>
 
 double layoutNumber(const nlohmann::json& OBJECT, const char* KEY, double FALLBACK) {
     if (!OBJECT.is_object()) return FALLBACK;
@@ -38,10 +39,44 @@ std::string layoutText(const nlohmann::json& OBJECT, const char* KEY) {
     return it->dump();
 }
 
+namespace {
+
+std::string tooLarge(std::uintmax_t BYTES) {
+    return "it is " + std::to_string(BYTES) + " bytes, more than a layout's " +
+           std::to_string(LayoutLimits::MAX_BYTES);
+}
+
+} // namespace
+
+std::optional<std::string> readLayoutFile(const std::filesystem::path& FILE, std::string* REFUSAL) {
+    auto refuse = [&](std::string WHY) -> std::optional<std::string> {
+        if (REFUSAL) *REFUSAL = std::move(WHY);
+        return std::nullopt;
+    };
+    std::error_code error;
+    // A FIFO or a device would block the read or never end it.
+    if (!std::filesystem::is_regular_file(FILE, error))
+        return refuse(error || !std::filesystem::exists(FILE, error) ? "it cannot be read"
+                                                                     : "it is not a regular file");
+    const std::uintmax_t bytes = std::filesystem::file_size(FILE, error);
+    if (error) return refuse("it cannot be read");
+    if (bytes > LayoutLimits::MAX_BYTES) return refuse(tooLarge(bytes));
+    std::ifstream in(FILE, std::ios::binary);
+    if (!in) return refuse("it cannot be read");
+    // A file that grew since its size was taken is read no further than one chunk past the limit.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(bytes));
+    char chunk[64 * 1024];
+    while (text.size() <= LayoutLimits::MAX_BYTES && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return refuse("it cannot be read");
+    if (text.size() > LayoutLimits::MAX_BYTES) return refuse(tooLarge(text.size()));
+    if (REFUSAL) REFUSAL->clear();
+    return text;
+}
+
 std::string layoutTextRefusal(std::string_view TEXT) {
-    if (TEXT.size() > LayoutLimits::MAX_BYTES)
-        return "it is " + std::to_string(TEXT.size()) + " bytes, more than a layout's " +
-               std::to_string(LayoutLimits::MAX_BYTES);
+    if (TEXT.size() > LayoutLimits::MAX_BYTES) return tooLarge(TEXT.size());
     int depth = 0;
     bool inString = false, escaped = false;
     for (char c : TEXT) {

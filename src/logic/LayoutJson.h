@@ -3,6 +3,8 @@
 // flags interchangeably.
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,9 @@ struct LayoutLimits {
 };
 // Why a layout text is refused before parsing ("" when it may be parsed): its size or its nesting depth.
 std::string layoutTextRefusal(std::string_view TEXT);
+// A layout file's text, or nullopt with REFUSAL saying why: a file that is not a regular one, or larger than
+// MAX_BYTES, is refused by its size before a byte of it is read.
+std::optional<std::string> readLayoutFile(const std::filesystem::path& FILE, std::string* REFUSAL = nullptr);
 // Why a parsed layout is refused before any cell is read ("" when it may be used): its width and height.
 std::string layoutSizeRefusal(const nlohmann::json& LAYOUT);
 // Parses a layout within those bounds; discarded (with REFUSAL saying why) when refused or not JSON.

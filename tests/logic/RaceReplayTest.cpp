@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using Frame = std::array<double, 4>;
@@ -212,4 +214,35 @@ TEST_F(RaceReplayTest, AComputerOpponentRepeatsUnderOneSeed) {
         EXPECT_EQ(CarAI::random(), 0.25);
     }
     CarAI::setRandom(nullptr);
+}
+
+namespace {
+
+// The bytes this process has read from files so far (every thread), or -1 where the kernel does not say.
+long long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(RaceReplayTest, TheRaceToolRefusesAnOversizedLayoutBeforeReadingIt) {
+    const auto big = std::filesystem::temp_directory_path() / ("skidloop-big-" + std::to_string(::getpid()));
+    // Sparse: 200 MB that takes no room.
+    std::ofstream(big).put('{');
+    std::filesystem::resize_file(big, 200u << 20);
+    const long long before = bytesRead();
+    if (before < 0) GTEST_SKIP() << "no /proc/self/io here to count the bytes read";
+    std::ostringstream out, err;
+    EXPECT_EQ(tools::runRace({big.string(), "--table", SKIDLOOP_FIXTURES "/race/carData.csv"}, out, err), 1);
+    // The tuning table is read, the layout is not.
+    EXPECT_LT(bytesRead() - before, 1 << 20);
+    EXPECT_NE(err.str().find("refused unread: it is 209715200 bytes, more than a layout's 4194304"),
+              std::string::npos)
+        << err.str();
+    std::filesystem::remove(big);
 }

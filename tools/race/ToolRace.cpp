@@ -9,6 +9,7 @@
 #include "logic/CarGhost.h"
 #include "logic/GameData.h"
 #include "logic/HeadlessRace.h"
+#include "logic/LayoutJson.h"
 #include "logic/Simulation.h"
 #include "model/CarData.h"
 #include "model/Model.h"
@@ -139,9 +140,10 @@ int runRace(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
         ERR << "race: bad throttle pattern \"" << throttle << "\"\n" << USAGE;
         return 2;
     }
-    const auto layout = readFile(layoutFile);
+    std::string refusal;
+    const auto layout = readLayoutFile(layoutFile, &refusal);
     if (!layout) {
-        ERR << "race: cannot read " << layoutFile << "\n";
+        ERR << "race: " << layoutFile << " is refused unread: " << refusal << "\n";
         return 1;
     }
 
