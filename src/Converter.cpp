@@ -403,6 +403,17 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
         }
         return SQLValue(*value);
     };
+    // A file name the game joins to a folder: one that would leave it is refused here, as the game would.
+    auto safeName = [this](const pugi::xml_attribute& ATTRIBUTE, const char* LABEL, const std::string& WHAT) {
+        const std::string name = ATTRIBUTE.value();
+        const char* why = name.empty() ? nullptr : platform::Folders::refusal(name);
+        if (why) stop(WHAT + ": REFUSED " + LABEL + " FILE NAME \"" + name + "\" (" + why + ")");
+        return !why;
+    };
+    auto safeAtlas = [&](const pugi::xml_node& ATLAS, const std::string& WHAT) {
+        return safeName(ATLAS.attribute("image"), "ATLAS IMAGE", WHAT) &&
+               safeName(ATLAS.attribute("xml"), "ATLAS XML", WHAT);
+    };
     auto checkPackRef = [&](const SQLValue& REF, const std::string& WHAT) {
         if (!REF.isNull() && !packIds.count(static_cast<int>(REF.asInt())))
             warn(WHAT + " names the unknown pack " + std::to_string(REF.asInt()));
@@ -421,6 +432,7 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
         checkPackRef(*packRef, what);
         const pugi::xml_node atlas = car.child("atlas");
         const pugi::xml_node sound = car.child("sound");
+        if (!safeAtlas(atlas, what)) return false;
         if (!exec(INSERT_CAR,
                   SQLPositional{*id, childText(car, "name"), *scale,
                                 std::string(atlas.attribute("image").value()),
@@ -440,6 +452,7 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
         if (!packRef) return false;
         checkPackRef(*packRef, what);
         const pugi::xml_node atlas = road.child("atlas");
+        if (!safeAtlas(atlas, what)) return false;
         if (!exec(INSERT_ROAD,
                   SQLPositional{*id, std::string(atlas.attribute("image").value()),
                                 std::string(atlas.attribute("xml").value()), *packRef},
@@ -462,6 +475,7 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
             return false;
         }
         const pugi::xml_node atlas = pack.child("atlas");
+        if (!safeName(pack.attribute("packRoot"), "PACK ROOT", what) || !safeAtlas(atlas, what)) return false;
         const auto flag = [&](const char* NAME) {
             return std::string(pack.attribute(NAME).value()) == "true" ? 1 : 0;
         };
@@ -505,6 +519,9 @@ bool Converter::writeExport(const pugi::xml_node& ROOT, const std::map<int, Shee
                 warn(trackWhat + " has no line in the times sheet: it gets 0 laps and no targets");
             }
 
+            if (!safeName(track.attribute("sound"), "SOUND", trackWhat) ||
+                !safeName(track.attribute("background"), "BACKGROUND", trackWhat))
+                return false;
             const std::string file = track.attribute("data").value();
             append("load race data - " + file + "\n");
             if (!safeRaceFileName(file)) {

@@ -55,7 +55,8 @@ std::filesystem::path PackData::resolveRoot(const std::string& PACK_ROOT) {
         return {};
     }
     // Without a platform (tools, some tests) the root stays relative to its folder.
-    if (!host) return rest;
+    if (!host)
+        return platform::Folders::refusal(rest) ? std::filesystem::path() : std::filesystem::path(rest);
     if (rest.empty()) return folder;
     return platform::Folders::join(folder, rest).value_or(std::filesystem::path());
 }

@@ -27,8 +27,11 @@ std::filesystem::path RoadData::packFile(int PACK_REF, const std::string& NAME, 
         Engine::instance && Engine::instance->model ? Engine::instance->model->getPack(PACK_REF) : nullptr;
     if (!pack) {
         debug("Records: no pack " + std::to_string(PACK_REF) + " for " + NAME);
-        return name;
+        // Relative to wherever it is read from: still never outside that folder.
+        return platform::Folders::refusal(name) ? std::filesystem::path() : std::filesystem::path(name);
     }
+    // A pack whose root was refused has no folder: its files are none, not names relative to anywhere.
+    if (pack->packRoot.empty()) return {};
     // The name comes from the game data: it may not leave the pack's folder (the join logs a refusal).
     return platform::Folders::join(pack->packRoot, name).value_or(std::filesystem::path());
 }

@@ -49,8 +49,11 @@ TrackData::TrackData(int ID, std::optional<std::string> GC_ID, const std::string
         const std::string name = Engine::ASSETS_ROOT + RoadData::platformNamed(URL_BACKGROUND);
         // A file of the application folder; without a platform (tools, some tests) the name relative to it.
         const platform::Platform* host = platform::Platform::instance();
-        auto file = host ? platform::Folders::join(host->folders().application, name) : std::nullopt;
-        fileBackground = file ? *file : std::filesystem::path(name);
+        // A refused name (logged) leaves the track without a background, never a file outside the folder.
+        if (host)
+            fileBackground = platform::Folders::join(host->folders().application, name);
+        else if (!platform::Folders::refusal(name))
+            fileBackground = std::filesystem::path(name);
     }
     for (const std::string& word : splitText(TYPE, '|')) {
         const std::string w = upper(word);
@@ -63,6 +66,11 @@ TrackData::TrackData(int ID, std::optional<std::string> GC_ID, const std::string
 
 std::string TrackData::name() const {
     return Translation::getTrackName(pack ? pack->id : 0, id);
+}
+
+std::optional<std::filesystem::path> TrackData::soundFile() const {
+    if (!soundLoop || !pack || pack->packRoot.empty()) return std::nullopt;
+    return platform::Folders::join(pack->packRoot, *soundLoop);
 }
 
 bool TrackData::isCloud() const {

@@ -27,6 +27,7 @@ public:
     PackData* atlasPack;
     CarData* car;
     RoadData* road;
+    // The ambience loop's name in the pack's folder, as the game data gives it; soundFile() is its file.
     std::optional<std::string> soundLoop;
     // In the application folder; none when the track has no background picture.
     std::optional<std::filesystem::path> fileBackground;
@@ -43,6 +44,9 @@ public:
     bool showPressIndicator;
 
     std::string name() const;
+    // The ambience loop in the pack's folder; none without one, without a pack, or when the name would leave
+    // the folder (logged).
+    std::optional<std::filesystem::path> soundFile() const;
     bool isCloud() const;
     bool isRain() const;
     bool isNight() const;

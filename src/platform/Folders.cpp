@@ -94,21 +94,24 @@ std::filesystem::path Folders::executableFolder() {
     return exe.parent_path();
 }
 
+const char* Folders::refusal(std::string_view NAME) {
+    if (NAME.empty()) return "empty name";
+    if (NAME.find('\0') != std::string_view::npos) return "NUL character";
+    const std::filesystem::path relative(NAME);
+    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
+        return "absolute name";
+    for (const std::filesystem::path& part : relative)
+        if (part == "..") return "'..' leaves the folder";
+    return nullptr;
+}
+
 std::optional<std::filesystem::path> Folders::join(const std::filesystem::path& FOLDER,
                                                    std::string_view NAME) {
-    auto refuse = [&](const char* WHY) -> std::optional<std::filesystem::path> {
-        debug("Folders: refused the name '" + std::string(NAME) + "' in " + FOLDER.string() + ": " + WHY);
+    if (const char* why = refusal(NAME)) {
+        debug("Folders: refused the name '" + std::string(NAME) + "' in " + FOLDER.string() + ": " + why);
         return std::nullopt;
-    };
-    if (NAME.empty()) return refuse("empty name");
-    if (NAME.find('\0') != std::string_view::npos) return refuse("NUL character");
-    std::filesystem::path relative(NAME);
-    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
-        return refuse("absolute name");
-    for (const std::filesystem::path& part : relative) {
-        if (part == "..") return refuse("'..' leaves the folder");
     }
-    return FOLDER / relative;
+    return FOLDER / std::filesystem::path(NAME);
 }
 
 } // namespace platform

@@ -32,6 +32,9 @@ public:
     // parts, empty names and NUL characters are refused with a log line.
     static std::optional<std::filesystem::path> join(const std::filesystem::path& FOLDER,
                                                      std::string_view NAME);
+    // Why join refuses NAME, or nullptr when it takes it; for the tools that check a name before it is
+    // stored.
+    static const char* refusal(std::string_view NAME);
 };
 
 } // namespace platform

@@ -619,3 +619,66 @@ TEST_F(ModelTest, DemoDatabaseLoads) {
     EXPECT_FALSE(logged("onError"));
     EXPECT_FALSE(logged("no pack"));
 }
+
+// Every file name of the game data is joined to its folder through the same check: a hostile name in any
+// column leaves that file out (logged), never a path outside the folder, and the rest of the game loads.
+TEST_F(ModelTest, NoFileNameOfTheGameDataLeavesItsFolder) {
+    platformHost = std::make_unique<platform::Platform>(std::make_unique<platform::FakeRuntime>(), folders);
+    const std::string hostile[] = {"/abs/path.ogg", "../../../x.ogg", "ambience/../../../x.ogg", "..",
+                                   "a/./../../b"};
+    struct Column {
+        const char* table;
+        const char* column;
+        std::string prefix; // kept before the name, as the placeholder of a pack root
+    };
+    const Column columns[] = {
+        {"packs", "URL_IMAGE", ""}, {"packs", "URL_XML", ""},   {"packs", "PACK_ROOT", "@{STORAGE}/"},
+        {"roads", "URL_IMAGE", ""}, {"roads", "URL_XML", ""},   {"cars", "URL_IMAGE", ""},
+        {"cars", "URL_XML", ""},    {"tracks", "URL_BACK", ""}, {"tracks", "SOUND", ""},
+    };
+    // A path of the game's: none, or one under the application folder with no way up.
+    auto inside = [&](const std::filesystem::path& PATH) {
+        if (PATH.empty()) return true;
+        for (const auto& part : PATH)
+            if (part == "..") return false;
+        const std::string text = PATH.string(), root = folders.application.string() + "/";
+        return text.compare(0, root.size(), root) == 0;
+    };
+    for (const Column& c : columns)
+        for (const std::string& name : hostile) {
+            SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.prefix + name);
+            std::filesystem::remove(folders.application / "database.db");
+            makeGame(CAR_AND_ROAD + pack(0, 0) + track(0, 0) +
+                     "UPDATE tracks SET SOUND='ambience/wind.ogg';" + "UPDATE " + c.table + " SET " +
+                     c.column + "='" + c.prefix + name + "';");
+            ASSERT_TRUE(start());
+            for (const auto& p : model->packs) {
+                EXPECT_TRUE(inside(p->packRoot)) << p->packRoot;
+                EXPECT_TRUE(inside(p->fileImage)) << p->fileImage;
+                EXPECT_TRUE(inside(p->fileXml)) << p->fileXml;
+            }
+            const CarData* car = model->getCar(1);
+            const RoadData* road = model->getRoad(1);
+            ASSERT_TRUE(car && road);
+            EXPECT_TRUE(inside(car->fileImage)) << car->fileImage;
+            EXPECT_TRUE(inside(car->fileXml)) << car->fileXml;
+            EXPECT_TRUE(inside(road->fileImage)) << road->fileImage;
+            EXPECT_TRUE(inside(road->fileXml)) << road->fileXml;
+            TrackData* track = model->getTrack(0);
+            ASSERT_NE(track, nullptr);
+            // Most files are named under the assets root ("1x/"), where a leading slash stays inside.
+            const bool underRoot = std::string(c.column) != "SOUND" && std::string(c.column) != "PACK_ROOT";
+
+            EXPECT_TRUE(inside(track->fileBackground.value_or(""))) << *track->fileBackground;
+            EXPECT_TRUE(inside(track->soundFile().value_or(""))) << *track->soundFile();
+            // The good names beside the hostile one are kept.
+            if (underRoot) {
+                EXPECT_EQ(track->soundFile(), folders.application / "packs/p0/ambience/wind.ogg");
+            }
+            if (!underRoot || name[0] != '/') {
+                EXPECT_TRUE(logged("Folders: refused the name")) << "a refusal is logged";
+            }
+            model.reset();
+            log.clear();
+        }
+}

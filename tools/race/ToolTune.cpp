@@ -2,11 +2,13 @@
 // screen on the demo tracks, each raced with its own car.
 #include "race/ToolTune.h"
 
+#include "Converter.h"
 #include "ToolRegistry.h"
 #include "debug.h"
 #include "logic/CarAITuner.h"
 #include "logic/GameData.h"
 #include "logic/HeadlessRace.h"
+#include "logic/LayoutJson.h"
 #include "logic/SimCar.h"
 #include "logic/Simulation.h"
 #include "model/Model.h"
@@ -157,7 +159,13 @@ bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>
         t.id = n.attribute("id").as_int();
         t.laps = n.attribute("laps").as_int(0);
         t.carId = n.attribute("carId").as_int();
-        const auto layout = readFile(CONTENT / "race" / n.attribute("data").value());
+        const std::string file = n.attribute("data").value();
+        // The export names a file of the race folder, as the converter takes it.
+        if (!Converter::safeRaceFileName(file)) {
+            ERROR = "track " + std::to_string(t.id) + ": refused race file name \"" + file + "\"";
+            return false;
+        }
+        const auto layout = readLayoutFile(CONTENT / "race" / file);
         if (!layout || t.laps < 1) {
             ERROR = "track " + std::to_string(t.id) + ": no layout " + n.attribute("data").value() +
                     " or no laps";

@@ -98,12 +98,11 @@ PageGame::PageGame(TrackData* TRACK, bool SKIP_INTRO) : PageBase(ID), _track(TRA
     // Read once: the atlas list and the layers must agree even when the in-race watch changes the level.
     _cloud = _track && _track->isCloud();
     _rain = _track && _track->isRain();
-    if (_track && _track->soundLoop && Engine::QUALITY_WEATHER && _track->pack)
+    if (const auto file = _track && Engine::QUALITY_WEATHER ? _track->soundFile() : std::nullopt)
         if (SoundManager* manager = sounds()) {
             // Endless (loop count 0), so that a mute or a deactivation restarts it rather than losing it.
-            const std::filesystem::path file = _track->pack->packRoot / *_track->soundLoop;
             _ambience = manager->setChannelItem(
-                "trackLoop", std::make_shared<SoundItem>("trackLoop", nullptr, file.string(), 0, 0.15));
+                "trackLoop", std::make_shared<SoundItem>("trackLoop", nullptr, file->string(), 0, 0.15));
         }
 }
 
