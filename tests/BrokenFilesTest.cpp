@@ -260,3 +260,103 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
     }
     std::filesystem::remove_all(root);
 }
+
+namespace {
+
+// The game over a prepared application folder, its storage folder STORAGE and a cache beside it.
+std::string gameCommand(const std::filesystem::path& DIR, const std::filesystem::path& STORAGE, int FRAMES) {
+    const std::filesystem::path binary = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop";
+    return "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 240 " + quoted(binary) +
+           " --traces --platform android --assets " + quoted(DIR / "app") + " --storage " + quoted(STORAGE) +
+           " --cache " + quoted(DIR / "cache") + " --frames " + std::to_string(FRAMES);
+}
+
+// COMMAND run with STORAGE on a tmpfs of its own mount namespace (MOUNT_OPTIONS), the folder's files copied
+// in first and filled up to the last byte when FILL; what the game left is copied back out. The outcome of
+// the game, or code 200 where no namespace or tmpfs can be had.
+Outcome onOwnTmpfs(const std::filesystem::path& STORAGE, const std::string& MOUNT_OPTIONS, bool FILL,
+                   const std::string& COMMAND) {
+    const std::filesystem::path saved = STORAGE.string() + ".saved";
+    std::filesystem::remove_all(saved);
+    std::filesystem::rename(STORAGE, saved);
+    std::filesystem::create_directories(STORAGE);
+    const std::string script =
+        "mount -t tmpfs -o " + MOUNT_OPTIONS + " skidloop-full " + quoted(STORAGE) +
+        " || { echo no-tmpfs; exit 200; }; "
+        // A read-only mount takes no copy: it stays empty.
+        "cp -a " +
+        quoted(saved) + "/. " + quoted(STORAGE) + "/ 2>/dev/null; " +
+        (FILL ? "dd if=/dev/zero of=" + quoted(STORAGE / "filler") + " bs=4096 2>/dev/null; " +
+                    "dd if=/dev/zero of=" + quoted(STORAGE / "filler-tail") + " bs=1 2>/dev/null; "
+              : std::string()) +
+        COMMAND + "; code=$?; rm -f " + quoted(STORAGE / "filler") + " " + quoted(STORAGE / "filler-tail") +
+        "; cp -a " + quoted(STORAGE) + "/. " + quoted(saved) + "/; exit $code";
+    const std::filesystem::path file = STORAGE.string() + ".sh";
+    writeFile(file, script + "\n");
+    Outcome result = runCommand("unshare --mount --propagation private sh " + quoted(file));
+    if (result.output.find("no-tmpfs") != std::string::npos ||
+        result.output.find("unshare: ") != std::string::npos)
+        result.code = 200;
+    std::filesystem::remove(file);
+    std::filesystem::remove_all(STORAGE);
+    std::filesystem::rename(saved, STORAGE);
+    return result;
+}
+
+} // namespace
+
+// A full storage folder: the game starts with the records as they are and logs each store that fails; the
+// next start with room stores as usual. A folder that cannot be written at all still ends the start.
+TEST(BrokenFiles, AFullStorageFolderStillPlays) {
+    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("skidloop-full-storage-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(assets, dir / "app",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::create_hard_links);
+    const auto storage = dir / "storage";
+    std::filesystem::create_directories(storage);
+    // A device that has raced: records made by a first start. Every start stores its settings (the quality
+    // level at least), which the game writes with a line end where this file has none.
+    const std::string settings = "{\"firstRun\":1,\"quality\":3}";
+    auto rewritten = [&] {
+        const std::string now = readFile(storage / "skid-loop.json");
+        return now != settings && now.ends_with("}\n");
+    };
+    writeFile(storage / "skid-loop.json", settings);
+    const Outcome first = runCommand(gameCommand(dir, storage, 300));
+    ASSERT_EQ(first.code, 0) << first.output;
+    ASSERT_TRUE(std::filesystem::exists(storage / "records.db")) << first.output;
+    ASSERT_TRUE(rewritten());
+    writeFile(storage / "skid-loop.json", settings);
+    const std::string records = readFile(storage / "records.db");
+
+    const Outcome full = onOwnTmpfs(storage, "size=4m", true, gameCommand(dir, storage, 300));
+    if (full.code == 200) GTEST_SKIP() << "no mount namespace or tmpfs here: " << full.output;
+    const std::string said = full.output.substr(full.output.size() > 3000 ? full.output.size() - 3000 : 0);
+    EXPECT_EQ(full.code, 0) << said;
+    EXPECT_NE(full.output.find("start-up running"), std::string::npos) << said;
+    EXPECT_NE(full.output.find("is full"), std::string::npos) << said;
+    EXPECT_EQ(full.output.find("cannot start"), std::string::npos) << said;
+    // The level could not be stored, and says so; nothing stored before is lost.
+    EXPECT_NE(full.output.find("KeyValueStore: cannot write"), std::string::npos) << said;
+    EXPECT_EQ(readFile(storage / "records.db"), records);
+    EXPECT_EQ(readFile(storage / "skid-loop.json"), settings);
+
+    // Room again: the same start stores its level.
+    const Outcome later = runCommand(gameCommand(dir, storage, 300));
+    EXPECT_EQ(later.code, 0) << later.output.substr(later.output.size() > 3000 ? later.output.size() - 3000
+                                                                               : 0);
+    EXPECT_EQ(later.output.find("is full"), std::string::npos);
+    EXPECT_TRUE(rewritten());
+
+    // Read-only is no want of space: the start ends with its line.
+    const Outcome readOnly = onOwnTmpfs(storage, "ro", false, gameCommand(dir, storage, 300));
+    EXPECT_EQ(readOnly.code, 1) << readOnly.output;
+    EXPECT_NE(readOnly.output.find("Skid Loop cannot start: the storage folder"), std::string::npos)
+        << readOnly.output;
+    EXPECT_NE(readOnly.output.find("cannot be written"), std::string::npos) << readOnly.output;
+    std::filesystem::remove_all(dir);
+}

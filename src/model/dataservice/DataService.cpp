@@ -5,10 +5,14 @@
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -91,26 +95,45 @@ void DataService::start() {
         fail(_recordsFile.string() + " is a folder where the player's records should be");
         return;
     }
-    if (!writable(folders.storage)) {
-        fail("the storage folder " + folders.storage.string() + " cannot be written");
+    const int writeFailure = writeError(folders.storage);
+    if (writeFailure == ENOSPC || writeFailure == EDQUOT) {
+        // A full phone still plays: the records stay as they are, and each store that fails says so.
+        _storageFull = true;
+        trace("DataService: the storage folder " + folders.storage.string() + " is full (" +
+              std::strerror(writeFailure) + "): the game starts with the records as they are, and what " +
+              "it cannot store is lost");
+    } else if (writeFailure != 0) {
+        fail("the storage folder " + folders.storage.string() + " cannot be written (" +
+             std::strerror(writeFailure) + ")");
         return;
     }
     openRecords();
 }
 
-bool DataService::writable(const std::filesystem::path& FOLDER) {
+int DataService::writeError(const std::filesystem::path& FOLDER) {
     // A real write: permission bits say nothing of read-only mounts, and nothing at all to root.
     const std::filesystem::path probe = FOLDER / ".write-probe";
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fputc('w', file) != EOF;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
-    return written && closed;
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = 0;
+    ssize_t written = 0;
+    do
+        written = ::write(fd, "w", 1);
+    while (written < 0 && errno == EINTR);
+    if (written != 1) error = written < 0 ? errno : ENOSPC;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    ::unlink(probe.c_str());
+    return error;
 }
 
 void DataService::openRecords() {
+    // The player's own data, readable by the player alone as the settings file is; the engine gives its
+    // journals the file's own mode. A file from an older version is made so too.
+    const int fd = ::open(_recordsFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     _sql = std::make_unique<SQL>();
     _recordsDb = std::make_shared<SQLDatabase>("main", _recordsFile, std::string(SKIDLOOP_DB_KEY), "create");
     std::weak_ptr<int> alive = _alive;
@@ -276,7 +299,8 @@ void DataService::onTablesMade(const SQLResultList& RESULTS) {
     for (std::size_t i = 0; i < tables; ++i)
         if (i >= RESULTS.size() || !RESULTS[i]) {
             debug("SQLOpen failed");
-            fail("the player's records " + _recordsFile.string() + " cannot be written");
+            fail("the player's records " + _recordsFile.string() + " cannot be written" +
+                 (_storageFull ? ": the storage folder is full and they have no tables yet" : ""));
             return;
         }
     if (RESULTS.size() > tables && RESULTS[tables]) {

@@ -50,7 +50,8 @@ private:
     void start();
     std::filesystem::path chooseGameDatabase(const std::filesystem::path& APPLICATION,
                                              const std::filesystem::path& CACHE);
-    static bool writable(const std::filesystem::path& FOLDER);
+    // 0 when a byte can be written in FOLDER, else the error that stopped it.
+    static int writeError(const std::filesystem::path& FOLDER);
     void openRecords();
     void onRecordsOpened();
     void recordsDamaged(const std::string& WHY);
@@ -67,6 +68,8 @@ private:
     std::shared_ptr<SQLDatabase> _recordsDb;
     std::shared_ptr<SQLDatabase> _gameDb;
     bool _recordsMovedAside = false;
+    // The write probe found no room: the game goes on with what is stored.
+    bool _storageFull = false;
     std::string _failure;
     bool _inited = false;
     bool _destroyed = false;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -137,6 +139,29 @@ TEST_F(DataServiceTest, FirstStartMakesEncryptedUserTablesBesideReadOnlyGameData
               "3:900:300,600,900:0:1,5,9");
     EXPECT_FALSE(logged("GHOST column added"));
     EXPECT_FALSE(logged("SQL ERROR"));
+}
+
+// The user database is the player's alone, as the settings file is: made 0600 whatever the umask, and a
+// file of an older version that everyone could read is made so too.
+TEST_F(DataServiceTest, TheRecordsAreReadableByThePlayerAlone) {
+    auto mode = [&] {
+        return std::filesystem::status(records()).permissions() & std::filesystem::perms::all;
+    };
+    const mode_t umask = ::umask(0022);
+    {
+        auto service = startReady();
+        ASSERT_TRUE(run(*service, "INSERT INTO main.records (TRACK_ID, TIME) VALUES (3, 900)"));
+    }
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        records(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                       std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    {
+        auto again = startReady();
+        EXPECT_EQ(column(*again, "SELECT TIME FROM main.records"), "900");
+    }
+    EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ::umask(umask);
 }
 
 // A records table from before ghosts gets the column and keeps every row.
