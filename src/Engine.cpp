@@ -53,7 +53,7 @@ Engine* Engine::instance = nullptr;
 namespace {
 
 const std::string BACK_TILE = "backTile";
-constexpr double BACK_KEY_INTERVAL_MS = 300;
+constexpr std::int64_t BACK_KEY_INTERVAL_MS = 300;
 // Below this start-up test rate a device starts at level 1 and is never raised above it.
 constexpr int START_TEST_SLOW_RATE = 50;
 
@@ -609,7 +609,8 @@ void Engine::deactivate() {
 }
 
 void Engine::onBackPressed(const platform::KeyEvent& EVENT) {
-    const double now = platform::Clock::nowMs();
+    // Whole milliseconds: a press exactly the interval after the last is never refused by a rounding.
+    const std::int64_t now = platform::Clock::getTimer();
     if (now - _lastBackPress < BACK_KEY_INTERVAL_MS) {
         EVENT.preventDefault();
         EVENT.stopPropagation();

@@ -189,7 +189,7 @@ private:
     bool _framePump = false;
     bool _loopAttached = false;
     bool _inputConnected = false;
-    double _lastBackPress = -1000000;
+    std::int64_t _lastBackPress = -1000000;
     std::int32_t _cnt = 0;
     bool _touch = false;
     bool _touchDown = false;

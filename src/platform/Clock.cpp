@@ -36,7 +36,8 @@ double Clock::nowMs() {
 }
 
 std::int64_t Clock::getTimer() {
-    return static_cast<std::int64_t>(nowMs());
+    // Sums of frame times (1000/60 each) land a hair below a whole millisecond; that hair is no time.
+    return static_cast<std::int64_t>(nowMs() + 1e-6);
 }
 
 void Clock::setSource(Source SOURCE) {

@@ -373,6 +373,36 @@ TEST_F(EngineTest, BackKeyIsDebouncedFromTheLastAcceptedPress) {
     }
 }
 
+// Presses a whole number of frames apart on the runtime's clock: 18 frames of 1000/60 ms add up to a hair
+// under 300 ms at some presses, and each of those is still 300 whole milliseconds after the last.
+TEST_F(EngineTest, BackKeyTakesAPressExactlyTheIntervalAfterTheLast) {
+    start();
+    struct Case {
+        int frames;
+        int passed;
+    };
+    for (const Case c : {Case{18, 12}, Case{17, 6}}) {
+        runtime->runFrames(60);
+        events.clear();
+        bool belowAnInterval = false;
+        double last = 0;
+        for (int press = 0; press < 12; ++press) {
+            if (press) runtime->runFrames(c.frames);
+            belowAnInterval |= press && c.frames == 18 && runtime->nowMs() - last < 300;
+            last = runtime->nowMs();
+            platform::KeyEvent key{platform::KeyCode::BACK};
+            engine->onBackPressed(key);
+        }
+        int passed = 0;
+        for (const auto& e : events)
+            passed += e == "back main";
+        EXPECT_EQ(passed, c.passed) << c.frames << " frames apart";
+        if (c.frames == 18) {
+            EXPECT_TRUE(belowAnInterval) << "no gap fell short of 300 ms: the case shows nothing";
+        }
+    }
+}
+
 TEST_F(EngineTest, NativePauseStopsTheFrameHandlerUntilResumed) {
     start();
     bool tweened = false;
