@@ -381,8 +381,19 @@ TEST_F(EngineTest, BackKeyTakesAPressExactlyTheIntervalAfterTheLast) {
         int frames;
         int passed;
     };
+    // Whether the next FRAMES frames add up to less than 300 ms on the runtime's clock, as it adds them.
+    auto shortOf = [&](int FRAMES) {
+        const double from = runtime->nowMs();
+        double to = from;
+        for (int i = 0; i < FRAMES; ++i)
+            to += runtime->frameMs();
+        return to - from < 300;
+    };
     for (const Case c : {Case{18, 12}, Case{17, 6}}) {
         runtime->runFrames(60);
+        // The first gap falls a hair short wherever the start left the clock.
+        for (int i = 0; i < 600 && c.frames == 18 && !shortOf(18); ++i)
+            runtime->stepFrame();
         events.clear();
         bool belowAnInterval = false;
         double last = 0;
