@@ -159,11 +159,21 @@ bool GPULayer::prepare() {
     if (_syncBuffers) {
         syncBuffers();
         _syncBuffers = false;
+        _syncedWhole = true;
         changed = true;
     }
     if (changed && _vertexBuffer) {
-        _vertexBuffer->uploadFromVector(_vertexData, 0,
-                                        static_cast<int>(_vertexData.size() / DATA_PER_VERTEX));
+        // Only the quads from the first changed one to the last: the rest of the buffer holds already.
+        const std::size_t first = _syncedWhole ? 0 : _dirtyFirst;
+        const std::size_t end = _syncedWhole ? _children.size() : _dirtyEnd;
+        _syncedWhole = false;
+        _dirtyFirst = _dirtyEnd = 0;
+        if (end > first) {
+            const std::span<const float> quads(_vertexData.data() + first * DATA_PER_QUAD,
+                                               (end - first) * DATA_PER_QUAD);
+            _vertexBuffer->uploadFromVector(quads, static_cast<int>(first * 4),
+                                            static_cast<int>((end - first) * 4));
+        }
         return true;
     }
     return false;
@@ -203,6 +213,8 @@ bool GPULayer::updateChildVertexData() {
     for (GPUSprite* sprite : _children) {
         if (!sprite->dirty) continue;
         sprite->dirty = false;
+        if (!changed || sprite->id < _dirtyFirst) _dirtyFirst = sprite->id;
+        if (!changed || sprite->id + 1 > _dirtyEnd) _dirtyEnd = sprite->id + 1;
         changed = true;
         const std::size_t offset = static_cast<std::size_t>(sprite->id) * DATA_PER_QUAD;
         float* v = _vertexData.data() + offset;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ protected:
     std::shared_ptr<platform::VertexBuffer> _vertexBuffer;
     std::shared_ptr<platform::IndexBuffer> _indexBuffer;
     bool _syncBuffers = false;
+    // The quads [_dirtyFirst, _dirtyEnd) changed since the last upload; a fresh buffer takes them all.
+    std::size_t _dirtyFirst = 0;
+    std::size_t _dirtyEnd = 0;
+    bool _syncedWhole = false;
     std::shared_ptr<platform::GPUContext> _gpuContext;
     GPUStage* _stage = nullptr;
     bool _inited = false;

@@ -77,17 +77,21 @@ TEST_F(GPULayerTest, UploadsOnlyWhatChangedOncePerFrame) {
         const char* name;
         std::function<void()> change;
         std::size_t buffersMade, indexUploads, vertexUploads;
+        // The vertices written: from the first changed quad to the last, all of a new buffer.
+        std::string vertexRange = "";
     };
     const std::vector<Frame> frames = {
-        {"first", [] {}, 2, 1, 1},
+        {"first", [] {}, 2, 1, 1, "0 12"},
         {"nothing changed", [] {}, 0, 0, 0},
-        {"one moved", [&] { sprites[1]->x(7); }, 0, 0, 1},
+        {"one moved", [&] { sprites[1]->x(7); }, 0, 0, 1, "4 4"},
         {"all moved",
          [&] {
              for (GPUSprite* s : sprites)
                  s->y(s->y() + 1);
          },
-         0, 0, 1},
+         0, 0, 1, "0 12"},
+        {"the first and the last moved", [&] { sprites[0]->x(1), sprites[2]->x(1); }, 0, 0, 1, "0 12"},
+        {"the last two moved", [&] { sprites[1]->x(2), sprites[2]->x(2); }, 0, 0, 1, "4 8"},
         {"same values written", [&] { sprites[0]->x(sprites[0]->x()), sprites[2]->alpha(1); }, 0, 0, 0},
         {"one added, one removed",
          [&] {
@@ -95,9 +99,9 @@ TEST_F(GPULayerTest, UploadsOnlyWhatChangedOncePerFrame) {
              sprites[0]->destroy();
              sprites[0] = layer->addChild(sprite(3, 3));
          },
-         2, 1, 1},
+         2, 1, 1, "0 12"},
         {"layer hidden", [&] { layer->visible = false, sprites[1]->x(99); }, 0, 0, 0},
-        {"shown again", [&] { layer->visible = true; }, 0, 0, 1},
+        {"shown again", [&] { layer->visible = true; }, 0, 0, 1, "0 4"},
     };
     for (const Frame& f : frames) {
         f.change();
@@ -106,6 +110,8 @@ TEST_F(GPULayerTest, UploadsOnlyWhatChangedOncePerFrame) {
         EXPECT_EQ(count("createVertexBuffer") + count("createIndexBuffer"), f.buffersMade) << f.name;
         EXPECT_EQ(count("uploadFromVector ib"), f.indexUploads) << f.name;
         EXPECT_EQ(count("uploadFromVector vb"), f.vertexUploads) << f.name;
+        for (const std::string& call : gpu->callsStartingWith("uploadFromVector vb"))
+            EXPECT_TRUE(call.ends_with(" " + f.vertexRange)) << f.name << ": " << call;
         EXPECT_EQ(count("drawTriangles"), layer->visible ? 1u : 0u) << f.name;
     }
     // Emptied: not drawn, its buffers kept until sprites come back.

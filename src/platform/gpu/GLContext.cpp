@@ -65,67 +65,82 @@ constexpr GLenum UPLOAD_UNIT = GL_TEXTURE0 + 15;
 // Rows of a texture converted and handed to the driver at once (1 MB of a 4096-pixel-wide picture).
 constexpr int UPLOAD_BAND_ROWS = 64;
 
+// A ring of RING storages of the whole size: an upload after a draw goes into the next one, which only the
+// draws of the frames before last were reading, so no write lands in storage a queued draw may still read.
+// Only what changed is written: the storage takes the uploaded range from the caller and the rest it lacks
+// from the storage before it (a copy inside the driver), which is whole but for that range.
 class GLVertexBuffer : public VertexBuffer {
 public:
+    static constexpr int RING = 3;
+
     GLVertexBuffer(std::shared_ptr<ContextShared> SHARED, std::shared_ptr<GLCore> CORE, int N, int PER)
         : VertexBuffer(std::move(SHARED), N, PER), _core(std::move(CORE)) {
         if (!_core) return;
         _core->bind();
         const GLFunctions& gl = _core->gl;
-        gl.GenBuffers(1, &name);
-        gl.BindBuffer(GL_ARRAY_BUFFER, name);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(N) * PER * 4, nullptr, GL_DYNAMIC_DRAW);
+        gl.GenBuffers(RING, _names.data());
+        for (GLuint buffer : _names) {
+            gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(N) * PER * 4, nullptr, GL_DYNAMIC_DRAW);
+        }
         _core->check("createVertexBuffer");
     }
     ~GLVertexBuffer() override { dispose(); }
-    GLuint name = 0;
-    // A draw since the storage was last replaced may still be reading it.
+    // The storage the next draw reads.
+    GLuint name() const { return _names[static_cast<std::size_t>(_current)]; }
+    // A draw since the current storage was last written may still be reading it.
     bool inFlight = false;
 
 protected:
     void upload(const float* DATA, int START, int COUNT) override {
         _core->bind();
         const GLFunctions& gl = _core->gl;
-        gl.BindBuffer(GL_ARRAY_BUFFER, name);
-        const std::size_t per = static_cast<std::size_t>(dataPerVertex());
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>(COUNT) * dataPerVertex() * 4;
-        if (START == 0 && COUNT == numVertices()) {
-            // Fresh storage: the driver never waits for draws still reading the old one.
-            gl.BufferData(GL_ARRAY_BUFFER, bytes, DATA, GL_DYNAMIC_DRAW);
-            if (!_shadow.empty()) std::memcpy(_shadow.data(), DATA, static_cast<std::size_t>(bytes));
-        } else if (_shadow.empty() && _written) {
-            // The whole was uploaded without a copy: only the driver knows the rest, so write in place.
-            gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(START) * dataPerVertex() * 4, bytes,
-                             DATA);
-        } else {
-            // A part: a copy of the whole keeps the storage replaceable instead of written under a draw.
-            if (_shadow.empty()) _shadow.resize(static_cast<std::size_t>(numVertices()) * per);
-            std::memcpy(_shadow.data() + static_cast<std::size_t>(START) * per, DATA,
-                        static_cast<std::size_t>(bytes));
-            if (inFlight)
-                gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shadow.size() * 4), _shadow.data(),
-                              GL_DYNAMIC_DRAW);
-            else
-                gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(START) * dataPerVertex() * 4, bytes,
-                                 DATA);
-        }
+        const int previous = _current;
+        if (inFlight) _current = (_current + 1) % RING;
         inFlight = false;
+        const Range written{START, START + COUNT};
+        const GLsizeiptr vertexBytes = static_cast<GLsizeiptr>(dataPerVertex()) * 4;
+        Range& lacking = _stale[static_cast<std::size_t>(_current)];
+        if (_current != previous && _written) {
+            gl.BindBuffer(GL_COPY_READ_BUFFER, _names[static_cast<std::size_t>(previous)]);
+            gl.BindBuffer(GL_COPY_WRITE_BUFFER, name());
+            for (const Range& part : {Range{lacking.first, std::min(lacking.end, written.first)},
+                                      Range{std::max(lacking.first, written.end), lacking.end}})
+                if (!part.empty())
+                    gl.CopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, part.first * vertexBytes,
+                                         part.first * vertexBytes, (part.end - part.first) * vertexBytes);
+        }
+        lacking = {};
+        for (Range& stale : _stale)
+            if (&stale != &lacking) stale = stale.unite(written);
+        gl.BindBuffer(GL_ARRAY_BUFFER, name());
+        gl.BufferSubData(GL_ARRAY_BUFFER, START * vertexBytes, COUNT * vertexBytes, DATA);
         _written = true;
         _core->check("VertexBuffer.uploadFromVector");
     }
     void release() override {
-        if (!_core || !name) return;
+        if (!_core || !_names[0]) return;
         _core->bind();
-        _core->gl.DeleteBuffers(1, &name);
-        name = 0;
-        _shadow = {};
+        _core->gl.DeleteBuffers(RING, _names.data());
+        _names.fill(0);
     }
 
 private:
+    // Vertices [first, end).
+    struct Range {
+        int first = 0, end = 0;
+        bool empty() const { return end <= first; }
+        Range unite(const Range& OTHER) const {
+            if (empty()) return OTHER;
+            if (OTHER.empty()) return *this;
+            return {std::min(first, OTHER.first), std::max(end, OTHER.end)};
+        }
+    };
     std::shared_ptr<GLCore> _core;
-    // Kept when the first upload is a part, and from then on; a buffer first uploaded whole keeps no copy
-    // (whole uploads are the common case, and copying them would cost every frame).
-    std::vector<float> _shadow;
+    std::array<GLuint, RING> _names{};
+    // What each storage lacks of the newest data; the current one lacks nothing.
+    std::array<Range, RING> _stale{};
+    int _current = 0;
     bool _written = false;
 };
 
@@ -682,11 +697,13 @@ void GLContext::doSetVertexBufferAt(int INDEX, VertexBuffer* BUFFER, int OFFSET,
     const GLFunctions& gl = _core->gl;
     const GLuint index = static_cast<GLuint>(INDEX);
     if (!BUFFER) {
+        _streamNames[static_cast<std::size_t>(INDEX)] = 0;
         gl.DisableVertexAttribArray(index);
         gl.VertexAttrib4f(index, 0, 0, 0, 1);
     } else {
         auto* buffer = static_cast<GLVertexBuffer*>(BUFFER);
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffer->name);
+        _streamNames[static_cast<std::size_t>(INDEX)] = buffer->name();
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer->name());
         gl.VertexAttribPointer(index, static_cast<GLint>(FORMAT), GL_FLOAT, GL_FALSE,
                                buffer->dataPerVertex() * 4,
                                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(OFFSET) * 4));
@@ -745,9 +762,17 @@ void GLContext::doDrawTriangles(IndexBuffer& INDEX_BUFFER, int FIRST_INDEX, int 
     _core->bind();
     const GLFunctions& gl = _core->gl;
     flushConstants();
-    for (const Stream& stream : _streams)
-        if (stream.bound)
-            if (auto buffer = stream.buffer.lock()) static_cast<GLVertexBuffer&>(*buffer).inFlight = true;
+    for (int s = 0; s < STREAMS; ++s) {
+        const Stream& stream = _streams[static_cast<std::size_t>(s)];
+        if (!stream.bound) continue;
+        auto buffer = stream.buffer.lock();
+        if (!buffer) continue;
+        auto& vertices = static_cast<GLVertexBuffer&>(*buffer);
+        // An upload since the stream was set moved the buffer on to another storage.
+        if (vertices.name() != _streamNames[static_cast<std::size_t>(s)])
+            doSetVertexBufferAt(s, &vertices, stream.offset, stream.format);
+        vertices.inFlight = true;
+    }
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLIndexBuffer&>(INDEX_BUFFER).name);
     gl.DrawElements(GL_TRIANGLES, NUM_TRIANGLES * 3, GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(FIRST_INDEX) * 4));

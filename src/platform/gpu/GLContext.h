@@ -60,6 +60,8 @@ private:
     Dirty _vertexDirty;
     Dirty _fragmentDirty;
     int _drawableHeight = -1;
+    // The GL buffer each stream was last pointed at.
+    std::array<unsigned, STREAMS> _streamNames{};
 };
 
 } // namespace platform

@@ -322,6 +322,59 @@ TEST(GLContext, PartialVertexUploadsKeepTheRest) {
     }
 }
 
+// Parts rewritten frame after frame, more frames than the buffer has storages, each drawn: every draw shows
+// the newest of every part, also when the part is written after the streams were set.
+TEST(GLContext, PartialVertexUploadsAcrossFramesShowTheNewestOfEveryPart) {
+    GLTestWindow window(3, 1);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    auto indices = gpu.createIndexBuffer(18);
+    std::vector<std::uint32_t> quads;
+    for (std::uint32_t q = 0; q < 3; ++q)
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            quads.push_back(4 * q + k);
+    indices->uploadFromVector(quads, 0, 18);
+    // Quad Q covers pixel Q; each vertex: x, y, then the colour's red and green.
+    auto quad = [](int Q, float R, float G) {
+        const float x0 = -1 + Q * 2.0f / 3, x1 = x0 + 2.0f / 3;
+        return std::vector<float>{x0, -1, R, G, x0, 1, R, G, x1, 1, R, G, x1, -1, R, G};
+    };
+    auto colours = program(gpu, "mov oc v0", "mov op va0\nmov v0 va1");
+    auto vertices = gpu.createVertexBuffer(12, 4);
+    std::vector<float> all;
+    for (int q = 0; q < 3; ++q) {
+        const std::vector<float> v = quad(q, 0, 0);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    vertices->uploadFromVector(all, 0, 12);
+    std::array<int, 3> red{};
+    for (int frame = 0; frame < 8; ++frame) {
+        gpu.setProgram(colours);
+        gpu.setVertexBufferAt(0, vertices, 0, VertexBufferFormat::FLOAT_2);
+        gpu.setVertexBufferAt(1, vertices, 2, VertexBufferFormat::FLOAT_2);
+        // One quad a frame takes a new red, another one every other frame; odd frames write after the set.
+        const int q = frame % 3;
+        red[static_cast<std::size_t>(q)] = 10 * (frame + 1);
+        vertices->uploadFromVector(quad(q, red[static_cast<std::size_t>(q)] / 255.0f, 1), 4 * q, 4);
+        if (frame % 2) {
+            const int other = (q + 2) % 3;
+            red[static_cast<std::size_t>(other)] = 10 * (frame + 1) + 5;
+            vertices->uploadFromVector(quad(other, red[static_cast<std::size_t>(other)] / 255.0f, 1),
+                                       4 * other, 4);
+        }
+        gpu.clear(0, 0, 1, 1);
+        gpu.drawTriangles(indices, 0, 6);
+        const RgbaImage image = gpu.readBackBuffer();
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_NEAR(image.at(p, 0)[0], red[static_cast<std::size_t>(p)], 1)
+                << "frame " << frame << " pixel " << p;
+            // Green 255 once written, 0 before.
+            EXPECT_EQ(image.at(p, 0)[1], red[static_cast<std::size_t>(p)] ? 255 : 0) << "frame " << frame;
+        }
+        gpu.present();
+    }
+}
+
 // A loss turns every old handle into a logged no-op, even against the new context; the new context and its
 // handles draw; disposing old handles stays safe.
 TEST(GLContext, LossThenRecreationLeavesOldHandlesHarmless) {
