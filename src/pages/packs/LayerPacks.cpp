@@ -54,6 +54,14 @@ std::string titleOf(const PackData& PACK) {
     return line;
 }
 
+// The lines of a left-aligned text: each after the first starts left of where the line before it ended.
+int linesOf(const GPUText& TEXT) {
+    int lines = TEXT.sprites.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < TEXT.sprites.size(); ++i)
+        lines += TEXT.sprites[i]->x() < TEXT.sprites[i - 1]->x();
+    return lines;
+}
+
 void moveBy(GPUSpriteGroup& GROUP, double X, double Y) {
     GROUP.x(GROUP.x() + X);
     GROUP.y(GROUP.y() + Y);
@@ -148,11 +156,14 @@ void LayerPacks::buildItem(PackData& PACK, int POSITION, double X, double TOP, d
 
     if (_font) {
         const std::string title = titleOf(PACK);
-        item.title = _font->getText(W, H - 20 * S, title, GPUText::SIZE_20, "left", "top", false, 0, 0, 2);
-        // A second line would run into the picture: such a title shrinks onto one line instead.
-        if (item.title->textHeight > item.image->y()) {
-            item.title->destroy();
-            item.title = _font->getText(W, H - 20 * S, title, GPUText::SIZE_20, "left", "top", true, 0, 0, 1);
+        // Every title at SIZE_20: one that does not fit on one line breaks into two at a blank; only a word
+        // too long for the item shrinks the title.
+        item.title = _font->getText(W, H - 20 * S, title, GPUText::SIZE_20, "left", "top", true, 0, 0, 2);
+        // Two lines reach below the picture's top: the title rises so that its second line ends there.
+        if (linesOf(*item.title) > 1) {
+            const double scale = item.title->sprites.front()->scale();
+            const double over = 2 * _font->lineHeight() * scale - item.image->y();
+            if (over > 0) item.title->y(item.title->y() - std::ceil(over));
         }
         item.title->setColor(GPUText::WHITE);
         item.title->setChannel(CHANNEL_TEXTS);

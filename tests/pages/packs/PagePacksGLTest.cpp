@@ -1,10 +1,12 @@
 // The pack list drawn on llvmpipe with the shipped art at the three asset scales, at the start of the list
-// and scrolled to its end, written under the build's previews.
+// and scrolled to its end, and in every shipped language, written under the build's previews.
 #include "support/PacksFixture.h"
 
 #include "platform/gpu/GLSurface.h"
 #include "platform/raster/Png.h"
 #include "support/ReadBackLayer.h"
+#include "support/ShownText.h"
+#include "translations/Translation.h"
 
 #include <SDL2/SDL.h>
 
@@ -15,7 +17,7 @@ struct Screen {
     int w, h;
 };
 
-class PagePacksGLTest : public PacksFixture, public ::testing::WithParamInterface<Screen> {
+class PackPictures : public PacksFixture {
 protected:
     void TearDown() override {
         if (reader) {
@@ -59,6 +61,8 @@ protected:
     std::shared_ptr<ReadBackLayer> reader;
 };
 
+class PagePacksGLTest : public PackPictures, public ::testing::WithParamInterface<Screen> {};
+
 TEST_P(PagePacksGLTest, PreviewsAtTheStartAndTheEnd) {
     const Screen screen = GetParam();
     start(screen.w, screen.h);
@@ -101,5 +105,81 @@ INSTANTIATE_TEST_SUITE_P(Scales, PagePacksGLTest,
                          [](const ::testing::TestParamInfo<Screen>& INFO) {
                              return std::string(INFO.param.folder).substr(0, 2);
                          });
+
+// The list in every shipped language at 1x, and in Russian, whose names are the longest, at 0x and 2x: every
+// title at the size of the others, on one line or broken at a blank into two, shrunk only for a word too long
+// for its item; its lines end above the picture and stay on screen.
+struct Language {
+    const char* code;
+    Screen screen;
+};
+
+class PagePacksLanguageGLTest : public PackPictures, public ::testing::WithParamInterface<Language> {
+protected:
+    void TearDown() override {
+        PackPictures::TearDown();
+        Translation::reset();
+    }
+};
+
+TEST_P(PagePacksLanguageGLTest, TitlesAtOneSizeBrokenOnlyAtBlanks) {
+    const Language language = GetParam();
+    start(language.screen.w, language.screen.h);
+    Translation::FILE_PATH = std::string(SKIDLOOP_ASSETS_DIR) + "/translation.json";
+    Translation::setLanguage(language.code);
+    ASSERT_EQ(Translation::language, language.code);
+    if (std::string(language.code) != "en") ASSERT_NE(Translation::getPackName(0), "green meadows");
+    openPacks();
+    frames(90);
+    GPUFont& font = *GPUManager::instance->getFont("fontDF");
+    const double full = GPUText::SIZE_20 / font.size();
+    for (const LayerPacks::Item& item : rows().items()) {
+        const std::string name = item.pack->name();
+        SCOPED_TRACE(name);
+        const GPUText& title = *item.title;
+        ASSERT_FALSE(title.sprites.empty());
+        const Shown shown = shownText(title.sprites);
+        EXPECT_LE(shown.lines, 2);
+        // Shrunk only where one word alone is wider than the item at the full size.
+        bool wordTooLong = false;
+        std::size_t from = 0;
+        while (from <= name.size()) {
+            const std::size_t blank = std::min(name.find(' ', from), name.size());
+            GPUText* word =
+                font.getText(10000, 1000, Translation::sanitize(name.substr(from, blank - from), true),
+                             GPUText::SIZE_20, "left", "top", false, 0, 0, 1);
+            wordTooLong = wordTooLong || word->textWidth > item.image->width();
+            word->destroy();
+            from = blank + 1;
+        }
+        for (const GPUSprite* glyph : title.sprites)
+            if (!wordTooLong) EXPECT_DOUBLE_EQ(glyph->scale(), full);
+        // The lines' boxes, ascent to descent, end at the picture's top; the first starts on screen. The
+        // title's own y is its offset in the item, which the item's panel placed.
+        const double top = item.panel->y() + title.y();
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + shown.lines * font.lineHeight() * title.sprites.front()->scale(),
+                  item.image->y() + 1);
+    }
+    const std::filesystem::path out = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "previews";
+    std::filesystem::create_directories(out);
+    const std::string name =
+        "packs-" + std::string(language.screen.folder).substr(0, 2) + "-" + language.code;
+    EXPECT_TRUE(platform::Png::writeFile((out / (name + "-start.png")).string(), shot()));
+    rows().scroll = rows().maxScroll();
+    frames(2);
+    EXPECT_TRUE(platform::Png::writeFile((out / (name + "-end.png")).string(), shot()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PagePacksLanguageGLTest,
+    ::testing::Values(Language{"en", {"1x/", 1136, 640}}, Language{"de", {"1x/", 1136, 640}},
+                      Language{"fr", {"1x/", 1136, 640}}, Language{"es", {"1x/", 1136, 640}},
+                      Language{"it", {"1x/", 1136, 640}}, Language{"pt", {"1x/", 1136, 640}},
+                      Language{"ru", {"1x/", 1136, 640}}, Language{"ru", {"0x/", 480, 320}},
+                      Language{"ru", {"2x/", 2048, 1536}}),
+    [](const ::testing::TestParamInfo<Language>& INFO) {
+        return std::string(INFO.param.code) + "_" + std::string(INFO.param.screen.folder).substr(0, 2);
+    });
 
 } // namespace

@@ -134,11 +134,11 @@ TEST_F(PagePacksTest, LayoutOfTheShippedPacks) {
     EXPECT_EQ(button.scale(), 1);
 }
 
-// A pack name that the translation sheet breaks into lines, by any of the breaks the font knows, stands on
-// one line as its title.
+// A pack name that the translation sheet breaks into lines, by any of the breaks the font knows, is joined
+// by blanks: a short one stands on one line as its title.
 TEST_F(PagePacksTest, TitlesJoinTheLinesOfTheName) {
     const std::vector<std::pair<int, std::string>> names = {
-        {0, "Green\nMeadows"}, {1, "Desert\rCanyon"}, {2, "Frozen\r\nPeaks"}};
+        {0, "Green\nSea"}, {1, "Red\rSun"}, {2, "Ice\r\nTop"}};
     std::vector<std::pair<std::string*, std::string>> kept;
     for (const auto& [id, name] : names) {
         std::string* text = Translation::getText("PACK" + std::to_string(id));
@@ -156,8 +156,7 @@ TEST_F(PagePacksTest, TitlesJoinTheLinesOfTheName) {
     start(960, 640);
     openPacks();
     frames(60);
-    const std::vector<std::pair<int, std::string>> shown = {
-        {0, "greenmeadows"}, {1, "desertcanyon"}, {2, "frozenpeaks"}};
+    const std::vector<std::pair<int, std::string>> shown = {{0, "greensea"}, {1, "redsun"}, {2, "icetop"}};
     for (const auto& [id, text] : shown) {
         SCOPED_TRACE(id);
         const Shown title = shownText(itemOf(id).title->sprites);
