@@ -20,6 +20,8 @@
 
 bool CarAI::RUNNING = false;
 std::filesystem::path CarAI::OUTPUT_FOLDER;
+double CarAI::TUNER_POWER_MOD = -30;
+double CarAI::TUNER_ANGLE_OFF_MOD = -0.06;
 
 namespace {
 
@@ -243,6 +245,8 @@ void CarAI::Result::evolveFrom(const Result& FROM, std::optional<double> F) {
     trackId = FROM.trackId;
     trophyTarget = FROM.trophyTarget;
     trophyTime = FROM.trophyTime;
+    carPowerMod = FROM.carPowerMod;
+    carAngleOffMod = FROM.carAngleOffMod;
     crash = 0;
     time = 0;
     lapTimes.clear();
@@ -347,6 +351,8 @@ void CarAI::startTuner() {
         for (auto* list : {&_population, &_seeds})
             for (int i = 0; i < count; ++i) {
                 list->emplace_back(trackId, _trophyTarget, time);
+                list->back().carPowerMod = TUNER_POWER_MOD;
+                list->back().carAngleOffMod = TUNER_ANGLE_OFF_MOD;
                 list->back().init(*sim);
             }
     } else if (_iteration == 0) {

@@ -76,6 +76,9 @@ public:
     static constexpr int FOUND_MS = 100;
     static constexpr double MUTATE_ABOVE = 0.8;
     static bool RUNNING;
+    // The car modifiers the tuner's drivers race with (the defaults of new driving data unless set).
+    static double TUNER_POWER_MOD;
+    static double TUNER_ANGLE_OFF_MOD;
     // Where the tuner's "AI_best_" and "AI_done_" files go; empty: the platform's desktop folder.
     static std::filesystem::path OUTPUT_FOLDER;
     // Drawn once per run, 0 to 9999.

@@ -11,6 +11,7 @@
 #include "logic/LayoutJson.h"
 #include "logic/SimCar.h"
 #include "logic/Simulation.h"
+#include "logic/ThrottlePattern.h"
 #include "model/Model.h"
 #include "utils/Rounding.h"
 #include "utils/UtilsString.h"
@@ -43,38 +44,6 @@ bool wholeNumber(const std::string& TEXT, long long& VALUE) {
     return !TEXT.empty() && error == std::errc() && end == TEXT.data() + TEXT.size();
 }
 
-// The sheet lines by track id: laps and T1..T3. Comments, blank lines and lines that are not five whole
-// numbers are skipped.
-struct SheetLine {
-    int laps = 0;
-    int times[3] = {0, 0, 0};
-};
-std::map<int, SheetLine> readSheet(const std::string& TEXT) {
-    std::map<int, SheetLine> out;
-    std::istringstream in(TEXT);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<long long> numbers;
-        std::istringstream fields(line);
-        std::string field;
-        bool ok = true;
-        while (std::getline(fields, field, ',')) {
-            long long n = 0;
-            ok = ok && wholeNumber(field, n);
-            numbers.push_back(n);
-        }
-        if (!ok || numbers.size() != 5) continue;
-        SheetLine s;
-        s.laps = static_cast<int>(numbers[1]);
-        for (int k = 0; k < 3; ++k)
-            s.times[k] = static_cast<int>(numbers[static_cast<size_t>(k) + 2]);
-        out[static_cast<int>(numbers[0])] = s;
-    }
-    return out;
-}
-
 // Common options: --seconds S, --seed N, --times FILE, --out DIR; the rest are positional.
 struct Options {
     std::vector<std::string> positional;
@@ -85,6 +54,7 @@ struct Options {
     int jobs = 8;
     double timesSeconds = 10;
     bool log = false;
+    std::optional<double> powerMod, angleOffMod;
 };
 bool readOptions(const std::vector<std::string>& ARGS, Options& O) {
     for (size_t i = 0; i < ARGS.size(); ++i) {
@@ -105,6 +75,10 @@ bool readOptions(const std::vector<std::string>& ARGS, Options& O) {
             O.out = ARGS[++i];
         else if (a == "--log")
             O.log = true;
+        else if (a == "--power-mod" && hasValue)
+            O.powerMod = std::atof(ARGS[++i].c_str());
+        else if (a == "--angle-off-mod" && hasValue)
+            O.angleOffMod = std::atof(ARGS[++i].c_str());
         else if (!a.empty() && a[0] != '-')
             O.positional.push_back(a);
         else
@@ -138,6 +112,32 @@ CarAITuner::Outcome tuneTrack(TrackData& TRACK, int TARGET, double SECONDS, std:
 }
 
 } // namespace
+
+std::map<int, SheetLine> readSheet(const std::string& TEXT) {
+    std::map<int, SheetLine> out;
+    std::istringstream in(TEXT);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<long long> numbers;
+        std::istringstream fields(line);
+        std::string field;
+        bool ok = true;
+        while (std::getline(fields, field, ',')) {
+            long long n = 0;
+            ok = ok && wholeNumber(field, n);
+            numbers.push_back(n);
+        }
+        if (!ok || numbers.size() != 5) continue;
+        SheetLine s;
+        s.laps = static_cast<int>(numbers[1]);
+        for (int k = 0; k < 3; ++k)
+            s.times[k] = static_cast<int>(numbers[static_cast<size_t>(k) + 2]);
+        out[static_cast<int>(numbers[0])] = s;
+    }
+    return out;
+}
 
 bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS,
                  std::string& ERROR) {
@@ -189,12 +189,25 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]) {
     }
 }
 
-void timesFromFastest(int FASTEST, int (&TIMES)[3]) {
-    // Three trophies ask for a race close to the best the computer can drive; one trophy forgives a
-    // beginner's crash or two.
-    constexpr double SLOWER[3] = {1.40, 1.15, 1.04};
+void timesFromFastest(int FASTEST, int HOLD, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]) {
+    // Three trophies ask for a race close to the best our search finds; one trophy forgives a beginner's
+    // crash or two, but never the button held all race (on the first tracks, only the second trophy
+    // is out of its reach).
+    constexpr double SLOWER[3] = {1.40, 1.15, 1.03};
+    constexpr double BELOW_HOLD = 0.97;
+    auto tens = [](double MS) { return roundToInt32(MS / 10) * 10; };
     for (int k = 0; k < 3; ++k)
-        TIMES[k] = roundToInt32(FASTEST * SLOWER[k] / 10) * 10;
+        TIMES[k] = tens(FASTEST * SLOWER[k]);
+    const int underHold = tens(HOLD * BELOW_HOLD);
+    if (HOLD_MAY_WIN_ONE) {
+        TIMES[1] = std::min(TIMES[1], underHold);
+    } else {
+        TIMES[0] = std::min(TIMES[0], underHold);
+        TIMES[1] = std::min(TIMES[1], tens((TIMES[0] + TIMES[2]) / 2.0));
+    }
+    // Falling from one trophy to three, whatever the hold race left.
+    TIMES[1] = std::max(TIMES[1], TIMES[2] + 10);
+    TIMES[0] = std::max(TIMES[0], TIMES[1] + 10);
 }
 
 std::vector<int> raceDriver(TrackData& TRACK, int TARGET) {
@@ -220,7 +233,7 @@ int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
     if (!readOptions(ARGS, o) || o.positional.size() != 3 || !wholeNumber(o.positional[1], trackId) ||
         !wholeNumber(o.positional[2], target) || target < 1 || target > 3) {
         ERR << "usage: skidloop-tools tune CONTENT_DIR TRACK_ID TARGET(1-3) [--times SHEET] [--seconds S] "
-               "[--seed N] [--out DIR] [--log]\n";
+               "[--seed N] [--out DIR] [--power-mod P] [--angle-off-mod A] [--log]\n";
         return 2;
     }
     Quiet quiet(o.log);
@@ -247,7 +260,11 @@ int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
     std::error_code made;
     std::filesystem::create_directories(o.out, made);
     CarAI::OUTPUT_FOLDER = o.out;
+    const double powerWas = CarAI::TUNER_POWER_MOD, angleWas = CarAI::TUNER_ANGLE_OFF_MOD;
+    CarAI::TUNER_POWER_MOD = o.powerMod.value_or(powerWas);
+    CarAI::TUNER_ANGLE_OFF_MOD = o.angleOffMod.value_or(angleWas);
     const auto outcome = tuneTrack(*t->track, static_cast<int>(target), o.seconds, error);
+    CarAI::TUNER_POWER_MOD = powerWas, CarAI::TUNER_ANGLE_OFF_MOD = angleWas;
     CarAI::OUTPUT_FOLDER.clear();
     if (!outcome.result) {
         ERR << "tune: track " << t->id << ": " << (error.empty() ? "no result" : error) << "\n";
@@ -375,11 +392,8 @@ int runCheckDrivers(const std::vector<std::string>& ARGS, std::ostream& OUT, std
     return faults ? 1 : 0;
 }
 
-namespace {
-
-// Runs COMMANDS (argument lists of this binary) on JOBS workers and returns each one's output, in order.
 std::vector<std::optional<std::string>> runParallel(const std::vector<std::vector<std::string>>& COMMANDS,
-                                                    int JOBS) {
+                                                    int JOBS, const std::string& WHO) {
     std::vector<std::optional<std::string>> outputs(COMMANDS.size());
     std::atomic<size_t> next{0};
     std::mutex printing;
@@ -403,8 +417,9 @@ std::vector<std::optional<std::string>> runParallel(const std::vector<std::vecto
                 text.append(buffer, n);
             if (pclose(pipe) == 0) outputs[i] = text;
             std::lock_guard<std::mutex> lock(printing);
-            std::cerr << "tune-content: " << (i + 1) << "/" << COMMANDS.size()
-                      << (outputs[i] ? "" : " FAILED") << "\n";
+            if (WHO.empty()) continue;
+            std::cerr << WHO << ": " << (i + 1) << "/" << COMMANDS.size() << (outputs[i] ? "" : " FAILED")
+                      << "\n";
         }
     };
     std::vector<std::thread> threads;
@@ -415,47 +430,63 @@ std::vector<std::optional<std::string>> runParallel(const std::vector<std::vecto
     return outputs;
 }
 
+namespace {
+
 int runTuneContent(const std::vector<std::string>& ARGS) {
     Options o;
     if (!readOptions(ARGS, o) || o.positional.size() != 1) {
-        std::cerr << "usage: skidloop-tools tune-content CONTENT_DIR [--jobs N] [--times-seconds S] "
+        std::cerr << "usage: skidloop-tools tune-content CONTENT_DIR [--jobs N] "
                      "[--seconds S] [--seed N] [--out DIR]\n";
         return 2;
     }
     const std::filesystem::path content = o.positional[0];
     std::vector<ContentTrack> tracks;
     std::string error;
-    {
-        Quiet quiet(false);
-        if (!loadContent(content, tracks, error)) {
-            std::cerr << "tune-content: " << error << "\n";
-            return 1;
-        }
+    // The tuning table stays installed while the hold races below are raced.
+    Quiet quiet(false);
+    if (!loadContent(content, tracks, error)) {
+        std::cerr << "tune-content: " << error << "\n";
+        return 1;
     }
     const std::uint64_t seed = o.seed.value_or(1);
     const std::string out = o.out;
-    // 1. The fastest race of every track.
-    std::vector<std::vector<std::string>> commands;
-    for (const auto& t : tracks)
-        commands.push_back({"times", content.string(), std::to_string(t.id), "--seconds",
-                            std::to_string(o.timesSeconds), "--seed", std::to_string(seed + t.id), "--out",
-                            out});
-    const auto fastest = runParallel(commands, o.jobs);
+    // 1. The targets from every track's recorded fastest race (skidloop-tools fastest-content) and its
+    // hold race.
+    const auto fastestText = readFile(content / "fastest.csv");
+    std::map<int, int> fastestMs;
+    std::istringstream fastestLines(fastestText.value_or(""));
+    for (std::string line; std::getline(fastestLines, line);) {
+        std::istringstream fields(line);
+        std::string id, laps, time;
+        long long n = 0, l = 0, ms = 0;
+        if (line.empty() || line[0] == '#' || !std::getline(fields, id, ',') ||
+            !std::getline(fields, laps, ',') || !std::getline(fields, time, ',') || !wholeNumber(id, n) ||
+            !wholeNumber(laps, l) || !wholeNumber(time, ms))
+            continue;
+        const ContentTrack* t = findTrack(tracks, static_cast<int>(n));
+        if (t && t->laps == l) fastestMs[t->id] = static_cast<int>(ms);
+    }
     std::map<int, std::array<int, 3>> times;
-    std::ostringstream sheetText;
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        long long ms = 0;
-        const auto comma = fastest[i] ? fastest[i]->rfind(',') : std::string::npos;
-        std::string value = comma == std::string::npos ? "" : fastest[i]->substr(comma + 1);
-        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
-            value.pop_back();
-        if (!wholeNumber(value, ms)) {
-            std::cerr << "tune-content: track " << tracks[i].id << " has no fastest race\n";
+    for (auto& t : tracks) {
+        if (!fastestMs.count(t.id)) {
+            std::cerr << "tune-content: track " << t.id << " has no fastest race of its laps in "
+                      << (content / "fastest.csv") << "; run skidloop-tools fastest-content first\n";
             return 1;
         }
-        int t[3];
-        timesFromFastest(static_cast<int>(ms), t);
-        times[tracks[i].id] = {t[0], t[1], t[2]};
+        std::string why;
+        std::unique_ptr<Simulation> sim = Simulation::make(t.track.get(), &why);
+        if (!sim) {
+            std::cerr << "tune-content: track " << t.id << ": " << why << "\n";
+            return 1;
+        }
+        sim->useAI(false);
+        const HeadlessRace::Result hold = HeadlessRace::run(*sim, ThrottlePattern::parse("hold").value());
+        sim->destroy();
+        const int holdMs =
+            hold.player.finished ? hold.player.lapTimes.back() : HeadlessRace::MAX_FRAMES * 1000 / 60;
+        int s3[3];
+        timesFromFastest(fastestMs[t.id], holdMs, t.id < 3, s3);
+        times[t.id] = {s3[0], s3[1], s3[2]};
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {
         std::ofstream f(FILE, std::ios::binary);
@@ -467,14 +498,50 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         }
     };
     writeSheet(content / "times.csv");
-    // 2. The drivers of the three targets against those times.
-    commands.clear();
+    // 2. The drivers of the three targets against those times. The two- and three-trophy drivers race the
+    // player's own car, a target they miss is tuned again with more power.
+    std::vector<std::vector<std::string>> commands;
+    auto tuneCommand = [&](const ContentTrack& T, int K, double POWER, double SECONDS) {
+        return std::vector<std::string>{"tune",
+                                        content.string(),
+                                        std::to_string(T.id),
+                                        std::to_string(K),
+                                        "--seconds",
+                                        std::to_string(SECONDS),
+                                        "--seed",
+                                        std::to_string(seed * 7 + T.id * 3 + K),
+                                        "--out",
+                                        out,
+                                        "--power-mod",
+                                        std::to_string(POWER),
+                                        "--angle-off-mod",
+                                        K == 1 ? "-0.06" : "0"};
+    };
     for (const auto& t : tracks)
         for (int k = 1; k <= 3; ++k)
-            commands.push_back({"tune", content.string(), std::to_string(t.id), std::to_string(k),
-                                "--seconds", std::to_string(o.seconds), "--seed",
-                                std::to_string(seed * 7 + t.id * 3 + k), "--out", out});
-    const auto tuned = runParallel(commands, o.jobs);
+            commands.push_back(tuneCommand(t, k, k == 1 ? -30 : 0, o.seconds));
+    auto tuned = runParallel(commands, o.jobs, "tune-content");
+    auto missed = [&](size_t I) {
+        const auto object = tuned[I] ? nlohmann::json::parse(*tuned[I], nullptr, false) : nlohmann::json();
+        if (!object.is_object()) return true;
+        const std::string laps = object.value("lapTimes", "");
+        const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
+        return std::abs(time - times[tracks[I / 3].id][I % 3]) > CarAI::FOUND_MS;
+    };
+    std::vector<std::vector<std::string>> again;
+    std::vector<size_t> againAt;
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (missed(i)) {
+            const int k = static_cast<int>(i % 3) + 1;
+            again.push_back(tuneCommand(tracks[i / 3], k, k == 1 ? 0 : 15, o.seconds * 2));
+            againAt.push_back(i);
+        }
+    const auto retried = runParallel(again, o.jobs, "tune-content again");
+    for (size_t j = 0; j < again.size(); ++j) {
+        const auto before = tuned[againAt[j]];
+        tuned[againAt[j]] = retried[j];
+        if (missed(againAt[j]) && before) tuned[againAt[j]] = before;
+    }
     std::ofstream drivers(content / "dataAI.csv", std::ios::binary);
     drivers
         << "# the computer driver's data for one to three trophies of every track; made by skidloop-tools "

@@ -29,12 +29,26 @@ struct ContentTrack {
 // of CONTENT/carData.csv installed. False, with the reason in ERROR, when something is missing.
 bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS, std::string& ERROR);
 
+// The target-times sheet's lines by track id: laps and T1..T3. Comments, blank lines and lines that are not
+// five whole numbers are skipped.
+struct SheetLine {
+    int laps = 0;
+    int times[3] = {0, 0, 0};
+};
+std::map<int, SheetLine> readSheet(const std::string& TEXT);
+
+// Runs COMMANDS (argument lists of this binary) on JOBS worker processes and returns each one's output, in
+// order; none for a command that failed. WHO, when not empty, names the progress lines on the error stream.
+std::vector<std::optional<std::string>> runParallel(const std::vector<std::vector<std::string>>& COMMANDS,
+                                                    int JOBS, const std::string& WHO);
+
 // Gives a track the cumulative lap targets of its times T1, T2, T3 (ms).
 void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
 
 // The three-trophy time a few percent above the fastest race, the two-trophy time between, the one-trophy
-// time easy for a new player; whole tens of milliseconds, falling from one trophy to three.
-void timesFromFastest(int FASTEST, int (&TIMES)[3]);
+// time easy for a new player yet faster than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where
+// only two trophies must be faster); whole tens of milliseconds, falling from one trophy to three.
+void timesFromFastest(int FASTEST, int HOLD, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]);
 
 // Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
 // opponent's cumulative lap times; short when it did not finish.

@@ -1,0 +1,601 @@
+// skidloop-tools difficulty / check-difficulty / fastest / fastest-content: whether letting go at the right
+// moment decides a race on every track, and the search for each track's fastest race.
+#include "race/ToolDifficulty.h"
+
+#include "ToolRegistry.h"
+#include "logic/GameData.h"
+#include "logic/HeadlessRace.h"
+#include "logic/SimCar.h"
+#include "logic/Simulation.h"
+#include "model/Model.h"
+#include "race/ToolTune.h"
+#include "utils/Rounding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace tools {
+namespace {
+
+std::optional<std::string> readFile(const std::filesystem::path& PATH) {
+    std::ifstream in(PATH, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int framesOf(int MS) {
+    return static_cast<int>(std::ceil(MS * 60.0 / 1000));
+}
+
+// Whether A is a faster race than B: a finished race beats an unfinished one, fewer steps beat more.
+bool faster(const PlayerRun& A, const PlayerRun& B) {
+    if (A.finished != B.finished) return A.finished;
+    return A.finished && A.frames < B.frames;
+}
+
+// The recorded fastest races: "trackId,laps,time,toggle frames split by spaces" a line.
+struct FastestLine {
+    int laps = 0;
+    int time = 0;
+    std::vector<int> toggles;
+};
+std::map<int, FastestLine> readFastest(const std::string& TEXT) {
+    std::map<int, FastestLine> out;
+    std::istringstream in(TEXT);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string id, laps, time, toggles;
+        if (!std::getline(fields, id, ',') || !std::getline(fields, laps, ',') ||
+            !std::getline(fields, time, ',') || !std::getline(fields, toggles))
+            continue;
+        FastestLine f;
+        f.laps = std::atoi(laps.c_str());
+        f.time = std::atoi(time.c_str());
+        std::istringstream frames(toggles);
+        for (int n; frames >> n;)
+            f.toggles.push_back(n);
+        out[std::atoi(id.c_str())] = std::move(f);
+    }
+    return out;
+}
+
+std::string joinedFrames(const std::vector<int>& FRAMES) {
+    std::string text;
+    for (size_t i = 0; i < FRAMES.size(); ++i)
+        text += (i ? " " : "") + std::to_string(FRAMES[i]);
+    return text;
+}
+
+struct Quiet {
+    bool was = Model::DEBUG;
+    Quiet() { Model::DEBUG = false; }
+    ~Quiet() {
+        Model::DEBUG = was;
+        GameData::reset();
+    }
+};
+
+// The lap limits that cut a race which can no longer beat BEST_MS, each lap taking at least MIN_LAP_MS.
+std::vector<int> lapLimits(int LAPS, int BEST_MS, int MIN_LAP_MS) {
+    std::vector<int> limits;
+    for (int k = 1; k <= LAPS; ++k)
+        limits.push_back(framesOf(BEST_MS - (LAPS - k) * MIN_LAP_MS));
+    return limits;
+}
+
+} // namespace
+
+PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_FRAMES,
+                     const std::vector<int>& LAP_LIMITS) {
+    PlayerRun run;
+    std::string error;
+    std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &error);
+    if (!sim) return run;
+    sim->useAI(false);
+    SimCar& car = *sim->car;
+    auto listener = sim->signalLap.add([&sim](SimCar* CAR) { HeadlessRace::onLap(*sim, CAR); });
+    sim->beginRace();
+    for (int frame = 0; sim->running && frame < MAX_FRAMES; ++frame) {
+        const bool press = PATTERN.at(car.runningFrames);
+        if (press != car.acceleration()) car.acceleration(press);
+        const int crashes = car.crashes;
+        sim->step(false);
+        if (car.crashes != crashes) run.crashFrames.push_back(car.runningFrames);
+        const size_t lap = car.lapTimes.size();
+        if (sim->running && lap < LAP_LIMITS.size() && car.runningFrames > LAP_LIMITS[lap]) break;
+    }
+    run.frames = car.runningFrames;
+    run.crashes = car.crashes;
+    run.finished = static_cast<int>(car.lapTimes.size()) >= TRACK.laps;
+    run.time = run.finished ? car.lapTimes.back() : 0;
+    if (sim->running) sim->endRace();
+    sim->signalLap.remove(listener);
+    sim->destroy();
+    return run;
+}
+
+Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP) {
+    Rhythm best;
+    best.run = racePlayer(TRACK, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
+    best.on = 300;
+    // Races slower than the cut are of no interest: the cut stands for the best so far.
+    const bool holdCut = CUT_MS && (!best.run.finished || best.run.time > *CUT_MS);
+    const int minLap = FASTEST_MS ? roundToInt32(0.85 * *FASTEST_MS / TRACK.laps) : 0;
+    std::vector<Rhythm> cells;
+    auto tryPair = [&](int ON, int OFF) {
+        Rhythm r{ON, OFF, {}};
+        int bestMs = best.run.finished ? best.run.time : HeadlessRace::MAX_FRAMES * 1000 / 60;
+        if (holdCut && best.on == 300 && best.off == 0) bestMs = *CUT_MS;
+        const auto pattern = ThrottlePattern::parse(std::to_string(ON) + "/" + std::to_string(OFF));
+        r.run = racePlayer(TRACK, *pattern, framesOf(bestMs) + 1, lapLimits(TRACK.laps, bestMs, minLap));
+        if (r.run.finished) cells.push_back(r);
+        if (faster(r.run, best.run)) best = r;
+    };
+    for (int on = 5; on <= 300; on += STEP)
+        for (int off = STEP; off <= 300; off += STEP)
+            tryPair(on, off);
+    for (int on = 5; on <= 300; on += STEP)
+        for (int off = 1; off < 5; ++off)
+            tryPair(on, off);
+    // The grid's best cells, then every pair around them.
+    std::sort(cells.begin(), cells.end(),
+              [](const Rhythm& A, const Rhythm& B) { return A.run.frames < B.run.frames; });
+    cells.resize(std::min<size_t>(cells.size(), 8));
+    std::map<std::pair<int, int>, int> tried;
+    for (const Rhythm& c : cells)
+        for (int on = std::max(5, c.on - 4); on <= std::min(300, c.on + 4); ++on)
+            for (int off = std::max(1, c.off - 4); off <= std::min(300, c.off + 4); ++off)
+                if (!tried[{on, off}]++ && !((on - 5) % STEP == 0 && (off % STEP == 0 || off < 5)))
+                    tryPair(on, off);
+    return best;
+}
+
+FastestRace searchFastest(TrackData& TRACK, const std::vector<int>& SEED, double SECONDS) {
+    const auto begin = std::chrono::steady_clock::now();
+    auto timeLeft = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < SECONDS;
+    };
+    auto race = [&](const std::vector<int>& TOGGLES, const PlayerRun& BEST) {
+        const int cut = BEST.finished ? BEST.frames + 1 : HeadlessRace::MAX_FRAMES;
+        return racePlayer(TRACK, ThrottlePattern::toggles(TOGGLES), cut);
+    };
+    FastestRace best{{0}, {}};
+    best.run = racePlayer(TRACK, ThrottlePattern::toggles(best.toggles), HeadlessRace::MAX_FRAMES);
+    auto consider = [&](const std::vector<int>& TOGGLES) {
+        PlayerRun r = race(TOGGLES, best.run);
+        if (!faster(r, best.run)) return false;
+        best = {TOGGLES, std::move(r)};
+        return true;
+    };
+
+    // 1. Greedy from the start: at each crash, a release before it and a press again after.
+    int cursor = -1;
+    for (int guard = 0; guard < 400 && timeLeft(); ++guard) {
+        const auto crash = std::find_if(best.run.crashFrames.begin(), best.run.crashFrames.end(),
+                                        [&](int F) { return F > cursor; });
+        if (crash == best.run.crashFrames.end()) break;
+        const int c = *crash;
+        const std::vector<int> base = best.toggles;
+        const int after = base.back() + 1;
+        int bestRelease = -1, bestLength = 0;
+        auto withPair = [&](int RELEASE, int LENGTH) {
+            std::vector<int> t = base;
+            t.push_back(RELEASE);
+            t.push_back(RELEASE + LENGTH);
+            if (consider(t)) bestRelease = RELEASE, bestLength = LENGTH;
+        };
+        for (int r = std::max(after, c - 160); r < c; r += 8)
+            for (int l = 4; l <= 124; l += 8)
+                withPair(r, l);
+        if (bestRelease >= 0) {
+            const int r0 = bestRelease, l0 = bestLength;
+            for (int r = std::max(after, r0 - 7); r <= r0 + 7; ++r)
+                for (int l = std::max(1, l0 - 7); l <= l0 + 7; ++l)
+                    if (r != r0 || l != l0) withPair(r, l);
+        }
+        cursor = c + 20;
+    }
+    // 2. The seed (a rhythm's toggles), when it beats the greedy race.
+    if (!SEED.empty()) consider(SEED);
+    // 3. Every toggle moved by a few frames, and every release dropped, while it helps.
+    for (bool moved = true; moved && timeLeft();) {
+        moved = false;
+        for (size_t i = 1; i < best.toggles.size() && timeLeft(); ++i) {
+            for (int d : {-8, 8, -4, 4, -2, 2, -1, 1}) {
+                std::vector<int> t = best.toggles;
+                t[i] += d;
+                const int low = t[i - 1], high = i + 1 < t.size() ? t[i + 1] : 1 << 30;
+                if (t[i] <= low || t[i] >= high) continue;
+                if (consider(t)) moved = true;
+            }
+            if (i + 1 < best.toggles.size()) {
+                std::vector<int> t = best.toggles;
+                t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
+                if (consider(t)) moved = true;
+            }
+        }
+    }
+    return best;
+}
+
+int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN) {
+    if (!RUN.finished) return 0;
+    for (int k = 2; k >= 0; --k)
+        if (RUN.time <= TIMES[k]) return k + 1;
+    return 0;
+}
+
+std::vector<std::string> difficultyFaults(const TrackFigures& F) {
+    std::vector<std::string> faults;
+    const std::string name = "track " + std::to_string(F.id);
+    auto raceText = [](const PlayerRun& R) {
+        return R.finished ? std::to_string(R.time) + " ms, " + std::to_string(R.crashes) + " crashes"
+                          : std::string("not finished");
+    };
+    const std::string targets = " (targets " + std::to_string(F.times[0]) + "/" + std::to_string(F.times[1]) +
+                                "/" + std::to_string(F.times[2]) + " ms)";
+    const int hold = trophiesOf(F.times, F.hold);
+    if (hold > (F.id < HOLD_FORGIVEN_BELOW ? 1 : 0))
+        faults.push_back(name + ": holding the button earns " + std::to_string(hold) + " trophies, " +
+                         raceText(F.hold) + targets);
+    if (F.hold.crashes < F.laps)
+        faults.push_back(name + ": full throttle leaves the road only " + std::to_string(F.hold.crashes) +
+                         " times in " + std::to_string(F.laps) + " laps");
+    if (trophiesOf(F.times, F.rhythm.run) >= 3)
+        faults.push_back(name + ": the fixed rhythm " + std::to_string(F.rhythm.on) + "/" +
+                         std::to_string(F.rhythm.off) + " earns three trophies, " + raceText(F.rhythm.run) +
+                         targets);
+    if (!F.fastest) {
+        faults.push_back(name + " has no recorded fastest race");
+    } else if (!F.fastest->finished || F.fastest->time != F.fastestListed) {
+        faults.push_back(name + ": its recorded fastest race lists " + std::to_string(F.fastestListed) +
+                         " ms and races " + raceText(*F.fastest));
+    } else if (F.times[2] < F.fastest->time || F.times[2] > F.fastest->time * THREE_ABOVE_FASTEST) {
+        faults.push_back(name + ": the three-trophy time " + std::to_string(F.times[2]) +
+                         " ms is not within " +
+                         std::to_string(roundToInt32((THREE_ABOVE_FASTEST - 1) * 100)) +
+                         "% above the fastest race, " + std::to_string(F.fastest->time) + " ms");
+    }
+    return faults;
+}
+
+TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
+                          const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
+                          bool CUT_AT_TWO_TROPHIES, int STEP) {
+    TrackFigures f;
+    f.id = ID;
+    f.laps = TRACK.laps;
+    std::copy(std::begin(TIMES), std::end(TIMES), f.times);
+    f.hold = racePlayer(TRACK, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
+    if (FASTEST_TOGGLES) {
+        f.fastest = racePlayer(TRACK, ThrottlePattern::toggles(*FASTEST_TOGGLES), HeadlessRace::MAX_FRAMES);
+        f.fastestListed = FASTEST_LISTED;
+    }
+    std::optional<int> fastestMs;
+    if (f.fastest && f.fastest->finished) fastestMs = f.fastest->time;
+    f.rhythm =
+        bestRhythm(TRACK, fastestMs, CUT_AT_TWO_TROPHIES ? std::optional<int>(TIMES[1]) : std::nullopt, STEP);
+    return f;
+}
+
+namespace {
+
+struct Loaded {
+    std::vector<ContentTrack> tracks;
+    std::map<int, SheetLine> sheet;
+    std::map<int, FastestLine> fastest;
+};
+
+bool load(const std::filesystem::path& CONTENT, Loaded& L, std::ostream& ERR, const std::string& WHO) {
+    std::string error;
+    if (!loadContent(CONTENT, L.tracks, error)) {
+        ERR << WHO << ": " << error << "\n";
+        return false;
+    }
+    const auto sheet = readFile(CONTENT / "times.csv");
+    if (!sheet) {
+        ERR << WHO << ": cannot read " << (CONTENT / "times.csv") << "\n";
+        return false;
+    }
+    L.sheet = readSheet(*sheet);
+    if (const auto fastest = readFile(CONTENT / "fastest.csv")) L.fastest = readFastest(*fastest);
+    return true;
+}
+
+nlohmann::json runJson(const PlayerRun& R) {
+    return {{"time", R.time}, {"crashes", R.crashes}, {"finished", R.finished}};
+}
+PlayerRun runOf(const nlohmann::json& J) {
+    PlayerRun r;
+    r.time = J.value("time", 0);
+    r.crashes = J.value("crashes", 0);
+    r.finished = J.value("finished", false);
+    r.frames = framesOf(r.time);
+    return r;
+}
+
+// skidloop-tools difficulty-track CONTENT ID [--drivers]: one track's figures as a JSON line.
+int runDifficultyTrack(const std::vector<std::string>& ARGS) {
+    if (ARGS.size() < 2) {
+        std::cerr << "usage: skidloop-tools difficulty-track CONTENT ID [--drivers]\n";
+        return 2;
+    }
+    Quiet quiet;
+    Loaded l;
+    if (!load(ARGS[0], l, std::cerr, "difficulty-track")) return 1;
+    const int id = std::atoi(ARGS[1].c_str());
+    // The table races the drivers and wants every rhythm's time; the check only whether one earns three.
+    const bool drivers = ARGS.size() > 2 && ARGS[2] == "--drivers";
+    for (ContentTrack& t : l.tracks) {
+        if (t.id != id) continue;
+        const auto s = l.sheet.find(id);
+        if (s == l.sheet.end()) {
+            std::cerr << "difficulty-track: track " << id << " has no line in times.csv\n";
+            return 1;
+        }
+        const auto fast = l.fastest.find(id);
+        std::optional<std::vector<int>> toggles;
+        if (fast != l.fastest.end()) toggles = fast->second.toggles;
+        const TrackFigures f = measureTrack(id, *t.track, s->second.times, toggles,
+                                            fast != l.fastest.end() ? fast->second.time : 0, !drivers);
+        nlohmann::json out = {
+            {"id", f.id},
+            {"laps", f.laps},
+            {"times", {f.times[0], f.times[1], f.times[2]}},
+            {"hold", runJson(f.hold)},
+            {"rhythm", {{"on", f.rhythm.on}, {"off", f.rhythm.off}, {"run", runJson(f.rhythm.run)}}},
+            {"fastestListed", f.fastestListed}};
+        if (f.fastest) out["fastest"] = runJson(*f.fastest);
+        if (drivers) {
+            const auto text = readFile(std::filesystem::path(ARGS[0]) / "dataAI.csv");
+            std::istringstream lines(text.value_or(""));
+            std::optional<std::string>* texts[3] = {&t.track->aiData1, &t.track->aiData2, &t.track->aiData3};
+            for (std::string line; std::getline(lines, line);) {
+                const auto o = nlohmann::json::parse(line, nullptr, false);
+                if (o.is_object() && o.value("trackId", -1) == id) {
+                    const int k = o.value("trophyTarget", 0);
+                    if (k >= 1 && k <= 3) *texts[k - 1] = line;
+                }
+            }
+            setTargetTimes(*t.track, f.times);
+            nlohmann::json times = nlohmann::json::array();
+            for (int k = 1; k <= 3; ++k) {
+                const auto laps = *texts[k - 1] ? raceDriver(*t.track, k) : std::vector<int>{};
+                times.push_back(static_cast<int>(laps.size()) == t.laps ? laps.back() : 0);
+            }
+            out["drivers"] = times;
+        }
+        std::cout << out.dump() << "\n";
+        return 0;
+    }
+    std::cerr << "difficulty-track: no track " << id << " in the export\n";
+    return 1;
+}
+
+std::string seconds(int MS) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", MS / 1000.0);
+    return text;
+}
+
+} // namespace
+
+int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK) {
+    const std::string who = CHECK ? "check-difficulty" : "difficulty";
+    std::string content;
+    int jobs = 8;
+    for (size_t i = 0; i < ARGS.size(); ++i) {
+        if (ARGS[i] == "--jobs" && i + 1 < ARGS.size())
+            jobs = std::max(1, std::atoi(ARGS[++i].c_str()));
+        else if (content.empty() && !ARGS[i].empty() && ARGS[i][0] != '-')
+            content = ARGS[i];
+        else
+            content.clear(), i = ARGS.size();
+    }
+    if (content.empty()) {
+        ERR << "usage: skidloop-tools " << who << " CONTENT [--jobs N]\n";
+        return 2;
+    }
+    std::vector<int> ids;
+    {
+        Quiet quiet;
+        Loaded l;
+        if (!load(content, l, ERR, who)) return 1;
+        for (const auto& t : l.tracks)
+            ids.push_back(t.id);
+    }
+    std::vector<std::vector<std::string>> commands;
+    for (int id : ids) {
+        commands.push_back({"difficulty-track", content, std::to_string(id)});
+        if (!CHECK) commands.back().push_back("--drivers");
+    }
+    const auto outputs = runParallel(commands, jobs, "");
+    int faults = 0;
+    std::map<int, int> holdCount, rhythmCount;
+    if (!CHECK)
+        OUT << "track laps   T1     T2     T3   fastest  hold (s, crashes, trophies)  best rhythm (on/off, "
+               "s, "
+               "trophies)  drivers 1/2/3 (s)\n";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto j = outputs[i] ? nlohmann::json::parse(*outputs[i], nullptr, false) : nlohmann::json();
+        if (!j.is_object()) {
+            ERR << who << ": track " << ids[i] << " could not be measured\n";
+            ++faults;
+            continue;
+        }
+        TrackFigures f;
+        f.id = j["id"];
+        f.laps = j["laps"];
+        for (int k = 0; k < 3; ++k)
+            f.times[k] = j["times"][static_cast<size_t>(k)];
+        f.hold = runOf(j["hold"]);
+        f.rhythm = {j["rhythm"]["on"], j["rhythm"]["off"], runOf(j["rhythm"]["run"])};
+        if (j.contains("fastest")) f.fastest = runOf(j["fastest"]);
+        f.fastestListed = j.value("fastestListed", 0);
+        const int hold = trophiesOf(f.times, f.hold), rhythm = trophiesOf(f.times, f.rhythm.run);
+        ++holdCount[hold];
+        ++rhythmCount[rhythm];
+        if (CHECK) {
+            for (const auto& fault : difficultyFaults(f)) {
+                ERR << who << ": " << fault << "\n";
+                ++faults;
+            }
+            continue;
+        }
+        char line[256];
+        std::string drivers;
+        for (const auto& d : j.value("drivers", nlohmann::json::array()))
+            drivers += (drivers.empty() ? "" : "/") + seconds(d.get<int>());
+        std::snprintf(line, sizeof line,
+                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %3d/%-3d %6s %d        %s\n", f.id,
+                      f.laps, seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(),
+                      seconds(f.times[2]).c_str(), f.fastest ? seconds(f.fastest->time).c_str() : "-",
+                      f.hold.finished ? seconds(f.hold.time).c_str() : "-", f.hold.crashes, hold, f.rhythm.on,
+                      f.rhythm.off, f.rhythm.run.finished ? seconds(f.rhythm.run.time).c_str() : "-", rhythm,
+                      drivers.c_str());
+        OUT << line;
+    }
+    auto counts = [](const std::map<int, int>& C) {
+        std::string text;
+        for (int k = 0; k <= 3; ++k)
+            text += (k ? ", " : "") + std::to_string(C.count(k) ? C.at(k) : 0) + " at " + std::to_string(k);
+        return text;
+    };
+    OUT << who << ": " << ids.size() << " tracks; hold race trophies: " << counts(holdCount)
+        << "; best rhythm trophies: " << counts(rhythmCount);
+    if (CHECK) OUT << "; " << faults << " faults";
+    OUT << "\n";
+    return faults ? 1 : 0;
+}
+
+namespace {
+
+// skidloop-tools fastest CONTENT ID [--seconds S]: "id,laps,time,toggles" of the fastest race found.
+int runFastest(const std::vector<std::string>& ARGS) {
+    if (ARGS.size() < 2) {
+        std::cerr << "usage: skidloop-tools fastest CONTENT ID [--seconds S]\n";
+        return 2;
+    }
+    const double budget = ARGS.size() > 3 && ARGS[2] == "--seconds" ? std::atof(ARGS[3].c_str()) : 120;
+    Quiet quiet;
+    Loaded l;
+    if (!load(ARGS[0], l, std::cerr, "fastest")) return 1;
+    const int id = std::atoi(ARGS[1].c_str());
+    for (ContentTrack& t : l.tracks) {
+        if (t.id != id) continue;
+        const Rhythm rhythm = bestRhythm(*t.track, std::nullopt, std::nullopt);
+        std::vector<int> seed;
+        if (rhythm.off > 0) {
+            const int period = rhythm.on + rhythm.off;
+            for (int start = 0; start < rhythm.run.frames + period; start += period)
+                seed.push_back(start), seed.push_back(start + rhythm.on);
+        }
+        FastestRace best = searchFastest(*t.track, seed, budget);
+        // The toggles after the finish change nothing.
+        while (best.toggles.size() > 1 && best.toggles.back() >= best.run.frames)
+            best.toggles.pop_back();
+        const PlayerRun check =
+            racePlayer(*t.track, ThrottlePattern::toggles(best.toggles), HeadlessRace::MAX_FRAMES);
+        if (!check.finished) {
+            std::cerr << "fastest: track " << id << ": no whole race found\n";
+            return 1;
+        }
+        std::cout << id << "," << t.laps << "," << check.time << "," << joinedFrames(best.toggles) << "\n";
+        return 0;
+    }
+    std::cerr << "fastest: no track " << id << " in the export\n";
+    return 1;
+}
+
+// skidloop-tools fastest-content CONTENT [--jobs N] [--seconds S]: writes CONTENT/fastest.csv.
+int runFastestContent(const std::vector<std::string>& ARGS) {
+    if (ARGS.empty()) {
+        std::cerr
+            << "usage: skidloop-tools fastest-content CONTENT [--jobs N] [--seconds S] [--only ID,...]\n";
+        return 2;
+    }
+    int jobs = 6;
+    std::string budget = "120";
+    std::vector<int> only;
+    for (size_t i = 1; i + 1 < ARGS.size(); i += 2) {
+        if (ARGS[i] == "--jobs") jobs = std::max(1, std::atoi(ARGS[i + 1].c_str()));
+        if (ARGS[i] == "--seconds") budget = ARGS[i + 1];
+        if (ARGS[i] == "--only") {
+            std::istringstream list(ARGS[i + 1]);
+            for (std::string id; std::getline(list, id, ',');)
+                only.push_back(std::atoi(id.c_str()));
+        }
+    }
+    const std::filesystem::path content = ARGS[0];
+    Loaded l;
+    {
+        Quiet quiet;
+        if (!load(content, l, std::cerr, "fastest-content")) return 1;
+    }
+    std::vector<std::vector<std::string>> commands;
+    std::vector<int> ids;
+    for (const auto& t : l.tracks)
+        if (only.empty() || std::find(only.begin(), only.end(), t.id) != only.end()) {
+            ids.push_back(t.id);
+            commands.push_back({"fastest", content.string(), std::to_string(t.id), "--seconds", budget});
+        }
+    const auto outputs = runParallel(commands, jobs, "fastest-content");
+    int failed = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto line = outputs[i] ? readFastest(*outputs[i]) : std::map<int, FastestLine>{};
+        const auto found = line.find(ids[i]);
+        if (found == line.end()) {
+            std::cerr << "fastest-content: track " << ids[i] << " has no fastest race\n";
+            ++failed;
+            continue;
+        }
+        // A new search replaces the record only when it is faster (or the laps changed).
+        const auto old = l.fastest.find(ids[i]);
+        if (old == l.fastest.end() || old->second.laps != found->second.laps ||
+            found->second.time < old->second.time)
+            l.fastest[ids[i]] = found->second;
+    }
+    std::ofstream f(content / "fastest.csv", std::ios::binary);
+    f << "# trackId,laps,time (ms),the throttle's toggle frames from released; the fastest race found by "
+         "skidloop-tools fastest-content\n";
+    for (const auto& t : l.tracks) {
+        const auto r = l.fastest.find(t.id);
+        if (r != l.fastest.end())
+            f << t.id << "," << r->second.laps << "," << r->second.time << ","
+              << joinedFrames(r->second.toggles) << "\n";
+    }
+    return failed ? 1 : 0;
+}
+
+const ToolRegistrar difficultyRegistrar(
+    "difficulty",
+    "CONTENT: per track the targets, fastest race, hold race, best rhythm "
+    "and drivers",
+    [](const std::vector<std::string>& ARGS) { return runDifficulty(ARGS, std::cout, std::cerr, false); });
+const ToolRegistrar checkRegistrar("check-difficulty",
+                                   "CONTENT: fail when holding the button or a fixed rhythm wins too much",
+                                   [](const std::vector<std::string>& ARGS) {
+                                       return runDifficulty(ARGS, std::cout, std::cerr, true);
+                                   });
+const ToolRegistrar trackRegistrar("difficulty-track", "CONTENT ID [--drivers]: one track's figures (JSON)",
+                                   runDifficultyTrack);
+const ToolRegistrar fastestRegistrar("fastest", "CONTENT ID [--seconds S]: search a track's fastest race",
+                                     runFastest);
+const ToolRegistrar fastestContentRegistrar("fastest-content",
+                                            "CONTENT: search every track's fastest race into fastest.csv",
+                                            runFastestContent);
+
+} // namespace
+} // namespace tools

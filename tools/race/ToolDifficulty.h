@@ -1,0 +1,85 @@
+#pragma once
+// Whether skill decides a race: the hold race, the best fixed rhythm and the fastest race our search finds on
+// a track, against its target times.
+#include "logic/ThrottlePattern.h"
+#include "model/TrackData.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// One race of the player's car alone.
+struct PlayerRun {
+    // Steps raced until the last lap, or until the race was cut off.
+    int frames = 0;
+    // The last lap's cumulative time (ms); 0 when it did not finish.
+    int time = 0;
+    int crashes = 0;
+    bool finished = false;
+    // The step counts at which the car left the road.
+    std::vector<int> crashFrames;
+};
+
+// Races the player's car alone over TRACK with PATTERN. A race is cut off after MAX_FRAMES steps, and when
+// LAP_LIMITS is given, as soon as the car has not finished lap k by LAP_LIMITS[k] steps.
+PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_FRAMES,
+                     const std::vector<int>& LAP_LIMITS = {});
+
+struct Rhythm {
+    int on = 0;
+    int off = 0;
+    PlayerRun run;
+};
+
+// The fastest fixed rhythm "ON/OFF" for ON in 5..300 and OFF in 0..300: a grid of every STEP-th pair (and
+// OFF 1 to 4 for each ON of the grid), then every pair within 4 of the grid's eight best cells; OFF 0 is the
+// hold race. FASTEST_MS, when known, cuts a race as soon as the laps left (each at least 0.85 of the fastest
+// race's average lap) could not make it faster than the best so far; CUT_MS, when given, cuts every race
+// slower than it (a rhythm slower than it is then reported as the hold race).
+Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5);
+
+// The fastest race the search finds: the throttle's toggle frames (from released) and its run. Greedy per
+// crash of the hold race (the latest release and the earliest press again that save the most time, a coarse
+// grid then every frame around its best), then a coordinate search of every toggle, within SECONDS.
+struct FastestRace {
+    std::vector<int> toggles;
+    PlayerRun run;
+};
+FastestRace searchFastest(TrackData& TRACK, const std::vector<int>& SEED, double SECONDS);
+
+// What the rules judge on one track.
+struct TrackFigures {
+    int id = 0;
+    int laps = 0;
+    int times[3] = {0, 0, 0};
+    PlayerRun hold;
+    Rhythm rhythm;
+    // The recorded fastest race raced again, and the time the record lists; none without a record.
+    std::optional<PlayerRun> fastest;
+    int fastestListed = 0;
+};
+
+// Trophies a race earns against TIMES (one trophy to three).
+int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN);
+
+// How close above the fastest race the three-trophy time must lie.
+constexpr double THREE_ABOVE_FASTEST = 1.05;
+// The tracks whose hold race may earn one trophy (the first pack's first three).
+constexpr int HOLD_FORGIVEN_BELOW = 3;
+
+// The broken rules of one track, each naming the track and its figures; empty when all hold.
+std::vector<std::string> difficultyFaults(const TrackFigures& FIGURES);
+
+// Measures one track: hold race, best rhythm and the recorded fastest race (TOGGLES, when given).
+// CUT_AT_TWO_TROPHIES: rhythms slower than the two-trophy time are cut (all the check asks is whether one
+// earns three), STEP the grid's.
+TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
+                          const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
+                          bool CUT_AT_TWO_TROPHIES = true, int STEP = 5);
+
+int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK);
+
+} // namespace tools
