@@ -21,6 +21,8 @@
 #include "platform/Folders.h"
 #include "platform/Platform.h"
 #include "platform/raster/Png.h"
+#include "sound/SoundItem.h"
+#include "sound/SoundManager.h"
 #include "support/ShownText.h"
 
 #include <gtest/gtest.h>
@@ -537,4 +539,85 @@ TEST_F(EndToEnd, DesktopConsolesStartedElsewhereFindTheSheets) {
         ConverterTranslation::EMBED_FOLDER.clear();
     }
     fs::current_path(before);
+}
+
+// Played as a new player would, from the desktop start's grid: the first pack's first three tracks raced with
+// presses lifted before the curves (each opens the next tile), then the fourth held from start to finish. The
+// held race earns no trophy; its first crash is looked at on screen (the tail swung out) and its sound, which
+// must be playing then, is named. Long (four real-time races): run by the soak preset.
+TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
+    Session s(dir, "win");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();
+    s.screenshot("play-0-grid");
+    // The tile, and the press and lift in frames (no lift: held all race).
+    struct Drive {
+        int x, y, on, off;
+    };
+    const Drive drives[] = {{136, 140, 50, 25}, {388, 140, 85, 15}, {640, 140, 85, 15}, {892, 140, 0, 0}};
+    for (int n = 0; n < 4; ++n) {
+        const Drive& d = drives[n];
+        ASSERT_TRUE(s.pressThrough(
+            "game", [&] { s.tap(d.x, d.y); }, d.x, d.y))
+            << "tile " << n;
+        s.tap(565, 250);
+        s.frames(30);
+        s.tap(WIDTH - 84, HEIGHT - 78);
+        s.frames(30);
+        auto* race = dynamic_cast<PageGame*>(s.page());
+        ASSERT_NE(race, nullptr);
+        ASSERT_EQ(race->track()->id, n);
+        const std::size_t before = s.log().size();
+        const std::string finish = "Track Finish," + std::to_string(n);
+        bool finished = false;
+        if (d.off == 0) {
+            s.press();
+            bool looked = false;
+            for (int i = 0; i < 60 * 90 && !finished; ++i) {
+                s.frame();
+                if (!looked && race->sim && race->sim->car->crashes > 0) {
+                    looked = true;
+                    s.screenshot("play-crash-a");
+                    bool carout = false;
+                    for (const auto& item : s.game->engine->sounds->effectItems())
+                        carout = carout || item->id == "carout";
+                    EXPECT_TRUE(carout) << "no crash sound playing";
+                    s.frames(8);
+                    s.screenshot("play-crash-b");
+                    s.frames(16);
+                    s.screenshot("play-crash-c");
+                }
+                finished = s.log().find(finish, before) != std::string::npos;
+            }
+            s.release();
+            EXPECT_TRUE(looked) << "the held race never crashed";
+        } else {
+            for (int i = 0; i < 200 && !finished; ++i) {
+                s.press();
+                s.frames(d.on);
+                s.release();
+                s.frames(d.off);
+                finished = s.log().find(finish, before) != std::string::npos;
+            }
+        }
+        ASSERT_TRUE(finished) << s.log().substr(before);
+        const auto at = s.log().find(finish + ",Trophies ", before);
+        ASSERT_NE(at, std::string::npos);
+        const int trophies = s.log()[at + finish.size() + 10] - '0';
+        std::printf("track %d (%s): %d ms, %d crashes, %d trophies against %d/%d/%d ms\n", n,
+                    d.off == 0 ? "held" : "lifted", race->sim->car->lapTimes.back(), race->sim->car->crashes,
+                    trophies, race->track()->lapTimes1.back(), race->track()->lapTimes2.back(),
+                    race->track()->lapTimes3.back());
+        if (d.off == 0)
+            EXPECT_EQ(trophies, 0);
+        else
+            EXPECT_GE(trophies, 1);
+        s.pressBlank(420);
+        s.screenshot("play-" + std::to_string(n + 1) + "-result");
+        if (n < 3)
+            ASSERT_TRUE(s.pressThrough(
+                "tracks", [&] { s.tap(48, HEIGHT - 50); }, 48, HEIGHT - 50));
+    }
+    s.writeLog("play");
+    EXPECT_EQ(troubleIn(s.log()), "");
 }

@@ -35,7 +35,7 @@ TEST_P(DifficultyCheck, TheHoldRaceMustLoseAndNoRhythmWinsThree) {
         tools::racePlayer(race.track, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
     ASSERT_TRUE(fastest.finished && hold.finished);
     int times[3];
-    tools::timesFromFastest(fastest.time, hold.time, false, times);
+    tools::timesFromFastest(fastest.time, hold.time, 0, false, times);
     const tools::TrackFigures figures =
         tools::measureTrack(7, race.track, times, c.fastest, fastest.time, true, 10);
     const std::vector<std::string> faults = tools::difficultyFaults(figures);

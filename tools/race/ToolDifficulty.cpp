@@ -329,7 +329,7 @@ PlayerRun runOf(const nlohmann::json& J) {
 // skidloop-tools difficulty-track CONTENT ID [--drivers]: one track's figures as a JSON line.
 int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     if (ARGS.size() < 2) {
-        std::cerr << "usage: skidloop-tools difficulty-track CONTENT ID [--drivers]\n";
+        std::cerr << "usage: skidloop-tools difficulty-track CONTENT ID [--drivers|--free]\n";
         return 2;
     }
     Quiet quiet;
@@ -337,11 +337,16 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     if (!load(ARGS[0], l, std::cerr, "difficulty-track")) return 1;
     const int id = std::atoi(ARGS[1].c_str());
     // The table races the drivers and wants every rhythm's time; the check only whether one earns three.
+    // Free: no targets yet (tune-content makes them from these figures).
     const bool drivers = ARGS.size() > 2 && ARGS[2] == "--drivers";
+    const bool free = ARGS.size() > 2 && ARGS[2] == "--free";
     for (ContentTrack& t : l.tracks) {
         if (t.id != id) continue;
-        const auto s = l.sheet.find(id);
-        if (s == l.sheet.end()) {
+        auto s = l.sheet.find(id);
+        if (free) {
+            l.sheet[id] = SheetLine{t.laps, {0, 0, 0}};
+            s = l.sheet.find(id);
+        } else if (s == l.sheet.end()) {
             std::cerr << "difficulty-track: track " << id << " has no line in times.csv\n";
             return 1;
         }
@@ -561,9 +566,10 @@ int runFastestContent(const std::vector<std::string>& ARGS) {
             ++failed;
             continue;
         }
-        // A new search replaces the record only when it is faster (or the laps changed).
+        // A new search of every track replaces a record only when it is faster (or the laps changed); one of
+        // listed tracks (their layouts changed) always does.
         const auto old = l.fastest.find(ids[i]);
-        if (old == l.fastest.end() || old->second.laps != found->second.laps ||
+        if (!only.empty() || old == l.fastest.end() || old->second.laps != found->second.laps ||
             found->second.time < old->second.time)
             l.fastest[ids[i]] = found->second;
     }
@@ -589,7 +595,8 @@ const ToolRegistrar checkRegistrar("check-difficulty",
                                    [](const std::vector<std::string>& ARGS) {
                                        return runDifficulty(ARGS, std::cout, std::cerr, true);
                                    });
-const ToolRegistrar trackRegistrar("difficulty-track", "CONTENT ID [--drivers]: one track's figures (JSON)",
+const ToolRegistrar trackRegistrar("difficulty-track",
+                                   "CONTENT ID [--drivers|--free]: one track's figures (JSON)",
                                    runDifficultyTrack);
 const ToolRegistrar fastestRegistrar("fastest", "CONTENT ID [--seconds S]: search a track's fastest race",
                                      runFastest);

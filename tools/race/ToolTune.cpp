@@ -11,7 +11,6 @@
 #include "logic/LayoutJson.h"
 #include "logic/SimCar.h"
 #include "logic/Simulation.h"
-#include "logic/ThrottlePattern.h"
 #include "model/Model.h"
 #include "utils/Rounding.h"
 #include "utils/UtilsString.h"
@@ -189,15 +188,17 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]) {
     }
 }
 
-void timesFromFastest(int FASTEST, int HOLD, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]) {
-    // Three trophies ask for a race close to the best our search finds; one trophy forgives a beginner's
-    // crash or two, but never the button held all race (on the first tracks, only the second trophy
-    // is out of its reach).
+void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]) {
+    // Three trophies ask for a race close to the best our search finds, and faster than any fixed rhythm;
+    // one trophy forgives a beginner's crash or two, but never the button held all race (on the first
+    // tracks, only the second trophy is out of its reach).
     constexpr double SLOWER[3] = {1.40, 1.15, 1.03};
-    constexpr double BELOW_HOLD = 0.97;
+    constexpr double BELOW_HOLD = 0.97, BELOW_RHYTHM = 0.99;
     auto tens = [](double MS) { return roundToInt32(MS / 10) * 10; };
     for (int k = 0; k < 3; ++k)
         TIMES[k] = tens(FASTEST * SLOWER[k]);
+    if (RHYTHM > 0) TIMES[2] = std::min(TIMES[2], static_cast<int>(RHYTHM * BELOW_RHYTHM / 10) * 10);
+    TIMES[2] = std::max(TIMES[2], (FASTEST + 9) / 10 * 10);
     const int underHold = tens(HOLD * BELOW_HOLD);
     if (HOLD_MAY_WIN_ONE) {
         TIMES[1] = std::min(TIMES[1], underHold);
@@ -467,26 +468,29 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         if (t && t->laps == l) fastestMs[t->id] = static_cast<int>(ms);
     }
     std::map<int, std::array<int, 3>> times;
-    for (auto& t : tracks) {
+    std::vector<std::vector<std::string>> commands;
+    for (const auto& t : tracks) {
         if (!fastestMs.count(t.id)) {
             std::cerr << "tune-content: track " << t.id << " has no fastest race of its laps in "
                       << (content / "fastest.csv") << "; run skidloop-tools fastest-content first\n";
             return 1;
         }
-        std::string why;
-        std::unique_ptr<Simulation> sim = Simulation::make(t.track.get(), &why);
-        if (!sim) {
-            std::cerr << "tune-content: track " << t.id << ": " << why << "\n";
+        commands.push_back({"difficulty-track", content.string(), std::to_string(t.id), "--free"});
+    }
+    const auto figures = runParallel(commands, o.jobs, "tune-content hold and rhythms");
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const auto j = figures[i] ? nlohmann::json::parse(*figures[i], nullptr, false) : nlohmann::json();
+        if (!j.is_object()) {
+            std::cerr << "tune-content: track " << tracks[i].id << ": no hold race or rhythms\n";
             return 1;
         }
-        sim->useAI(false);
-        const HeadlessRace::Result hold = HeadlessRace::run(*sim, ThrottlePattern::parse("hold").value());
-        sim->destroy();
-        const int holdMs =
-            hold.player.finished ? hold.player.lapTimes.back() : HeadlessRace::MAX_FRAMES * 1000 / 60;
+        auto timeOf = [](const nlohmann::json& RUN) {
+            return RUN.value("finished", false) ? RUN.value("time", 0) : HeadlessRace::MAX_FRAMES * 1000 / 60;
+        };
         int s3[3];
-        timesFromFastest(fastestMs[t.id], holdMs, t.id < 3, s3);
-        times[t.id] = {s3[0], s3[1], s3[2]};
+        timesFromFastest(fastestMs[tracks[i].id], timeOf(j["hold"]), timeOf(j["rhythm"]["run"]),
+                         tracks[i].id < 3, s3);
+        times[tracks[i].id] = {s3[0], s3[1], s3[2]};
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {
         std::ofstream f(FILE, std::ios::binary);
@@ -500,7 +504,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     writeSheet(content / "times.csv");
     // 2. The drivers of the three targets against those times. The two- and three-trophy drivers race the
     // player's own car, a target they miss is tuned again with more power.
-    std::vector<std::vector<std::string>> commands;
+    commands.clear();
     auto tuneCommand = [&](const ContentTrack& T, int K, double POWER, double SECONDS) {
         return std::vector<std::string>{"tune",
                                         content.string(),

@@ -45,10 +45,11 @@ std::vector<std::optional<std::string>> runParallel(const std::vector<std::vecto
 // Gives a track the cumulative lap targets of its times T1, T2, T3 (ms).
 void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
 
-// The three-trophy time a few percent above the fastest race, the two-trophy time between, the one-trophy
-// time easy for a new player yet faster than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where
-// only two trophies must be faster); whole tens of milliseconds, falling from one trophy to three.
-void timesFromFastest(int FASTEST, int HOLD, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]);
+// The three-trophy time a few percent above the fastest race and a percent under the best fixed rhythm
+// RHYTHM (0: none known), the two-trophy time between, the one-trophy time easy for a new player yet faster
+// than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where only two trophies must be faster);
+// whole tens of milliseconds, falling from one trophy to three.
+void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]);
 
 // Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
 // opponent's cumulative lap times; short when it did not finish.
