@@ -37,7 +37,7 @@ TEST_P(DifficultyCheck, TheHoldRaceMustLoseAndNoRhythmWinsThree) {
     int times[3];
     tools::timesFromFastest(fastest.time, hold.time, 0, false, times);
     const tools::TrackFigures figures =
-        tools::measureTrack(7, race.track, times, c.fastest, fastest.time, true, 10);
+        tools::measureTrack(7, race.track, times, c.fastest, fastest.time, times[1], 10);
     const std::vector<std::string> faults = tools::difficultyFaults(figures);
     std::string all;
     for (const auto& f : faults)

@@ -273,7 +273,7 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
 
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          bool CUT_AT_TWO_TROPHIES, int STEP) {
+                          std::optional<int> CUT_MS, int STEP) {
     TrackFigures f;
     f.id = ID;
     f.laps = TRACK.laps;
@@ -285,8 +285,7 @@ TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
     }
     std::optional<int> fastestMs;
     if (f.fastest && f.fastest->finished) fastestMs = f.fastest->time;
-    f.rhythm =
-        bestRhythm(TRACK, fastestMs, CUT_AT_TWO_TROPHIES ? std::optional<int>(TIMES[1]) : std::nullopt, STEP);
+    f.rhythm = bestRhythm(TRACK, fastestMs, CUT_MS, STEP);
     return f;
 }
 
@@ -336,8 +335,7 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     Loaded l;
     if (!load(ARGS[0], l, std::cerr, "difficulty-track")) return 1;
     const int id = std::atoi(ARGS[1].c_str());
-    // The table races the drivers and wants every rhythm's time; the check only whether one earns three.
-    // Free: no targets yet (tune-content makes them from these figures).
+    // The table races the drivers; free: no targets yet (tune-content makes them from these figures).
     const bool drivers = ARGS.size() > 2 && ARGS[2] == "--drivers";
     const bool free = ARGS.size() > 2 && ARGS[2] == "--free";
     for (ContentTrack& t : l.tracks) {
@@ -353,8 +351,15 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
         const auto fast = l.fastest.find(id);
         std::optional<std::vector<int>> toggles;
         if (fast != l.fastest.end()) toggles = fast->second.toggles;
+        // The check asks only whether a rhythm earns three trophies, the table whether one earns any, and
+        // tune-content whether one comes within 4% of the fastest race (a slower one leaves its targets be;
+        // the grid is cut further out, so that its best cells lead the refinement there).
+        std::optional<int> cut = drivers ? s->second.times[0] : s->second.times[1];
+        if (free)
+            cut = fast != l.fastest.end() ? std::optional<int>(roundToInt32(fast->second.time * 1.15))
+                                          : std::nullopt;
         const TrackFigures f = measureTrack(id, *t.track, s->second.times, toggles,
-                                            fast != l.fastest.end() ? fast->second.time : 0, !drivers);
+                                            fast != l.fastest.end() ? fast->second.time : 0, cut);
         nlohmann::json out = {
             {"id", f.id},
             {"laps", f.laps},
@@ -449,7 +454,8 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         f.rhythm = {j["rhythm"]["on"], j["rhythm"]["off"], runOf(j["rhythm"]["run"])};
         if (j.contains("fastest")) f.fastest = runOf(j["fastest"]);
         f.fastestListed = j.value("fastestListed", 0);
-        const int hold = trophiesOf(f.times, f.hold), rhythm = trophiesOf(f.times, f.rhythm.run);
+        const int hold = trophiesOf(f.times, f.hold);
+        const int rhythm = trophiesOf(f.times, f.rhythm.run);
         ++holdCount[hold];
         ++rhythmCount[rhythm];
         if (CHECK) {
@@ -463,13 +469,19 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         std::string drivers;
         for (const auto& d : j.value("drivers", nlohmann::json::array()))
             drivers += (drivers.empty() ? "" : "/") + seconds(d.get<int>());
+        // No rhythm beats the hold race or the one-trophy time: the hold race stands for them all.
+        const bool anyRhythm = f.rhythm.off > 0;
+        const std::string pattern = anyRhythm
+                                        ? std::to_string(f.rhythm.on) + "/" + std::to_string(f.rhythm.off)
+                                        : std::string("none");
+        const std::string rhythmTime =
+            anyRhythm || rhythm > 0 ? seconds(f.rhythm.run.time) : std::string("> T1");
         std::snprintf(line, sizeof line,
-                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %3d/%-3d %6s %d        %s\n", f.id,
-                      f.laps, seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(),
-                      seconds(f.times[2]).c_str(), f.fastest ? seconds(f.fastest->time).c_str() : "-",
-                      f.hold.finished ? seconds(f.hold.time).c_str() : "-", f.hold.crashes, hold, f.rhythm.on,
-                      f.rhythm.off, f.rhythm.run.finished ? seconds(f.rhythm.run.time).c_str() : "-", rhythm,
-                      drivers.c_str());
+                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %7s %6s %d        %s\n", f.id, f.laps,
+                      seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(), seconds(f.times[2]).c_str(),
+                      f.fastest ? seconds(f.fastest->time).c_str() : "-",
+                      f.hold.finished ? seconds(f.hold.time).c_str() : "-", f.hold.crashes, hold,
+                      pattern.c_str(), rhythmTime.c_str(), rhythm, drivers.c_str());
         OUT << line;
     }
     auto counts = [](const std::map<int, int>& C) {

@@ -74,11 +74,10 @@ constexpr int HOLD_FORGIVEN_BELOW = 3;
 std::vector<std::string> difficultyFaults(const TrackFigures& FIGURES);
 
 // Measures one track: hold race, best rhythm and the recorded fastest race (TOGGLES, when given).
-// CUT_AT_TWO_TROPHIES: rhythms slower than the two-trophy time are cut (all the check asks is whether one
-// earns three), STEP the grid's.
+// Rhythms slower than CUT_MS are cut (see bestRhythm), STEP is the grid's.
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          bool CUT_AT_TWO_TROPHIES = true, int STEP = 5);
+                          std::optional<int> CUT_MS, int STEP = 5);
 
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK);
 
