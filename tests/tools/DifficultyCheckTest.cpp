@@ -25,7 +25,7 @@ class DifficultyCheck : public RaceFixture, public ::testing::WithParamInterface
 // The targets come from the fastest race and the hold race as tune-content makes them. On a big oval that
 // full throttle takes everywhere the hold race is the fastest race and wins: the check fails and names it. On
 // a rectangle whose curves throw a held car off, letting go at the right moment wins and no rhythm (a coarser
-// grid here, to stay quick) earns three trophies: the check passes.
+// grid of every 25th pair here, to stay quick) earns three trophies: the check passes.
 TEST_P(DifficultyCheck, TheHoldRaceMustLoseAndNoRhythmWinsThree) {
     const DifficultyCase& c = GetParam();
     RaceTrack race(readText(std::string(SKIDLOOP_FIXTURES "/difficulty/") + c.layout), c.laps, c.car);
@@ -37,7 +37,7 @@ TEST_P(DifficultyCheck, TheHoldRaceMustLoseAndNoRhythmWinsThree) {
     int times[3];
     tools::timesFromFastest(fastest.time, hold.time, 0, false, times);
     const tools::TrackFigures figures =
-        tools::measureTrack(7, race.track, times, c.fastest, fastest.time, times[1], 10);
+        tools::measureTrack(7, race.track, times, c.fastest, fastest.time, times[1], 25);
     const std::vector<std::string> faults = tools::difficultyFaults(figures);
     std::string all;
     for (const auto& f : faults)

@@ -153,8 +153,10 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     std::sort(cells.begin(), cells.end(),
               [](const Rhythm& A, const Rhythm& B) { return A.run.frames < B.run.frames; });
     cells.resize(std::min<size_t>(cells.size(), 8));
+    // A copy: the refinement's races add cells.
+    const std::vector<Rhythm> top = cells;
     std::map<std::pair<int, int>, int> tried;
-    for (const Rhythm& c : cells)
+    for (const Rhythm& c : top)
         for (int on = std::max(5, c.on - 4); on <= std::min(300, c.on + 4); ++on)
             for (int off = std::max(1, c.off - 4); off <= std::min(300, c.off + 4); ++off)
                 if (!tried[{on, off}]++ && !((on - 5) % STEP == 0 && (off % STEP == 0 || off < 5)))
