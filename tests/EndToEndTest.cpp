@@ -5,8 +5,12 @@
 #include "Engine.h"
 #include "SkidLoop.h"
 #include "debug.h"
+#include "logic/GameData.h"
+#include "logic/HeadlessRace.h"
 #include "logic/SimCar.h"
 #include "logic/Simulation.h"
+#include "logic/ThrottlePattern.h"
+#include "model/CarData.h"
 #include "model/Model.h"
 #include "model/PackData.h"
 #include "model/TrackData.h"
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +78,59 @@ std::string tracesConfig() {
     std::ostringstream text;
     document.save(text);
     return text.str();
+}
+
+// Where along the race the car is: laps run and the share of the lap, in road pieces.
+double racePlace(const Simulation& SIM) {
+    const double half = SIM.path.numSegments() / 2.0;
+    return SIM.car->runningLaps * half + std::fmod(SIM.car->progress - 0.5 + 2 * half, half);
+}
+
+// The places where a player who knows track ID lets go and presses again: the fastest race our search found
+// for it (content/fastest.csv), raced headless once, gives the car's place at each of its toggles. It
+// installs the shipped tuning table and clears it after: call it before the game starts.
+std::vector<double> togglePlaces(int ID) {
+    std::ifstream sheet(fs::path(SKIDLOOP_SOURCE_DIR) / "content" / "fastest.csv");
+    std::vector<int> toggles;
+    int laps = 0;
+    for (std::string line; std::getline(sheet, line);) {
+        if (line.rfind(std::to_string(ID) + ",", 0) != 0) continue;
+        std::istringstream fields(line);
+        std::string id, lapText, time, frames;
+        std::getline(fields, id, ',');
+        std::getline(fields, lapText, ',');
+        std::getline(fields, time, ',');
+        std::getline(fields, frames);
+        laps = std::stoi(lapText);
+        std::istringstream list(frames);
+        for (int f; list >> f;)
+            toggles.push_back(f);
+    }
+    pugi::xml_document data;
+    data.load_file((fs::path(SKIDLOOP_SOURCE_DIR) / "content" / "data.xml").c_str());
+    const pugi::xml_node node =
+        data.select_node(("//track[@id='" + std::to_string(ID) + "']").c_str()).node();
+    std::ifstream table(fs::path(SKIDLOOP_SOURCE_DIR) / "content" / "carData.csv");
+    std::ifstream layout(fs::path(SKIDLOOP_SOURCE_DIR) / "content" / "race" / node.attribute("data").value());
+    std::vector<SimCarData> records;
+    GameData::parse(std::string(std::istreambuf_iterator<char>(table), {}), records);
+    GameData::setData(std::move(records));
+    CarData car(node.attribute("carId").as_int(), "car", 100, 0, "", "", "", "", "");
+    TrackData track(ID, std::nullopt, "race", laps, "", "", "", std::nullopt, nullptr, nullptr, &car,
+                    nullptr);
+    track.data = std::string(std::istreambuf_iterator<char>(layout), {});
+    std::vector<double> places;
+    if (auto sim = Simulation::make(&track)) {
+        sim->useAI(false);
+        HeadlessRace::run(
+            *sim, ThrottlePattern::toggles(toggles), HeadlessRace::MAX_FRAMES, [&](const Simulation& SIM) {
+                const auto next = std::find(toggles.begin(), toggles.end(), SIM.car->runningFrames);
+                if (next != toggles.end() && next != toggles.begin()) places.push_back(racePlace(SIM));
+            });
+        sim->destroy();
+    }
+    GameData::reset();
+    return places;
 }
 
 // One start of the game on a storage folder, as main() makes it.
@@ -182,6 +240,34 @@ public:
         frames(30);
         return reached && onPage(ID);
     }
+    // Races the shown race page's track ID from its first press: lifted after an odd count of PLACES passed,
+    // pressed after an even count, by the car's place on the road as a player sees it (the event reaches the
+    // car in the next step). SHOT is taken at frame SHOT_AT. True once the race's finish is logged.
+    bool raceByPlaces(int ID, const std::vector<double>& PLACES, const std::string& SHOT, int SHOT_AT) {
+        auto* race = dynamic_cast<PageGame*>(page());
+        if (!race) return false;
+        const std::size_t before = log().size();
+        const std::string finish = "Track Finish," + std::to_string(ID);
+        press();
+        bool held = true, finished = false;
+        for (int i = 0; i < 60 * 90 && !finished; ++i) {
+            frame();
+            if (i == SHOT_AT) screenshot(SHOT);
+            finished = log().find(finish, before) != std::string::npos;
+            if (!race->sim || !race->sim->running) {
+                // Pressed again until the race starts: a press while the page still settles starts nothing.
+                if (i % 6 == 0) held ? release() : press();
+                if (i % 6 == 0) held = !held;
+                continue;
+            }
+            const double at = racePlace(*race->sim);
+            const bool hold = (std::upper_bound(PLACES.begin(), PLACES.end(), at) - PLACES.begin()) % 2 == 0;
+            if (hold != held) hold ? press() : release();
+            held = hold;
+        }
+        release();
+        return finished;
+    }
     // Presses at the blank place for N frames, as a player taps while an overlay flies in.
     void pressBlank(int N) {
         for (int i = 0; i < N / 6; ++i) {
@@ -274,21 +360,17 @@ protected:
 // start on the same storage shows the kept record and trophies in the grid.
 TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
     int wonTime = 0;
+    // Before the game starts: the headless races install their own tuning table.
+    const std::vector<double> firstPlaces = togglePlaces(0), places = togglePlaces(1);
+    ASSERT_GE(firstPlaces.size(), 4u);
+    ASSERT_GE(places.size(), 4u);
     {
         Session s(dir, "android");
         ASSERT_TRUE(s.started());
         ASSERT_TRUE(s.waitForPage("game", 60)) << s.pageId() << s.log();
         s.screenshot("1-first-race-start");
-        // Presses of about a second with short lifts: the first track's curves hold that pace.
-        bool finished = false;
-        for (int i = 0; i < 60 && !finished; ++i) {
-            s.press();
-            s.frames(50);
-            s.release();
-            s.frames(25);
-            if (i == 4) s.screenshot("2-first-race-running");
-            finished = s.log().find("Track Finish,0") != std::string::npos;
-        }
+        // Lifted and pressed where the fastest race our search found does, by the car's place on the road.
+        bool finished = s.raceByPlaces(0, firstPlaces, "2-first-race-running", 240);
         ASSERT_TRUE(finished) << s.log();
         s.pressBlank(420);
         s.screenshot("3-first-race-result");
@@ -309,18 +391,10 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
         ASSERT_NE(race, nullptr);
         ASSERT_EQ(race->track()->id, 1);
         ASSERT_FALSE(race->track()->lapTimes1.empty());
-        // The race starts on the first press. Long presses lifted just before each of the oval's curves
-        // win by several seconds, also with every press or lift a frame early or late.
+        // The race starts on the first press. Lifted where the fastest race lifts and pressed again where it
+        // presses, by the car's place on the road, it wins by several seconds.
         const std::size_t before = s.log().size();
-        finished = false;
-        for (int i = 0; i < 40 && !finished; ++i) {
-            s.press();
-            s.frames(85);
-            s.release();
-            s.frames(15);
-            if (i == 2) s.screenshot("4b-second-race");
-            finished = s.log().find("Track Finish,1", before) != std::string::npos;
-        }
+        finished = s.raceByPlaces(1, places, "4b-second-race", 120);
         ASSERT_TRUE(finished) << s.log().substr(before);
         EXPECT_EQ(s.log().find("Track Finish,1,Trophies 0", before), std::string::npos)
             << s.log().substr(before);
@@ -546,15 +620,17 @@ TEST_F(EndToEnd, DesktopConsolesStartedElsewhereFindTheSheets) {
 // held race earns no trophy; its first crash is looked at on screen (the tail swung out) and its sound, which
 // must be playing then, is named. Long (four real-time races): run by the soak preset.
 TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
+    const std::vector<double> places[3] = {togglePlaces(0), togglePlaces(1), togglePlaces(2)};
     Session s(dir, "win");
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.waitForPage("tracks")) << s.pageId() << s.log();
     s.screenshot("play-0-grid");
-    // The tile, and the press and lift in frames (no lift: held all race).
+    // The tile, and whether the race is held all through.
     struct Drive {
-        int x, y, on, off;
+        int x, y;
+        bool held;
     };
-    const Drive drives[] = {{136, 140, 50, 25}, {388, 140, 85, 15}, {640, 140, 85, 15}, {892, 140, 0, 0}};
+    const Drive drives[] = {{136, 140, false}, {388, 140, false}, {640, 140, false}, {892, 140, true}};
     for (int n = 0; n < 4; ++n) {
         const Drive& d = drives[n];
         ASSERT_TRUE(s.pressThrough(
@@ -570,7 +646,7 @@ TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
         const std::size_t before = s.log().size();
         const std::string finish = "Track Finish," + std::to_string(n);
         bool finished = false;
-        if (d.off == 0) {
+        if (d.held) {
             s.press();
             bool looked = false;
             for (int i = 0; i < 60 * 90 && !finished; ++i) {
@@ -592,31 +668,27 @@ TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
             s.release();
             EXPECT_TRUE(looked) << "the held race never crashed";
         } else {
-            for (int i = 0; i < 200 && !finished; ++i) {
-                s.press();
-                s.frames(d.on);
-                s.release();
-                s.frames(d.off);
-                finished = s.log().find(finish, before) != std::string::npos;
-            }
+            finished = s.raceByPlaces(n, places[n], "play-" + std::to_string(n + 1) + "-race", 240);
         }
         ASSERT_TRUE(finished) << s.log().substr(before);
         const auto at = s.log().find(finish + ",Trophies ", before);
         ASSERT_NE(at, std::string::npos);
         const int trophies = s.log()[at + finish.size() + 10] - '0';
         std::printf("track %d (%s): %d ms, %d crashes, %d trophies against %d/%d/%d ms\n", n,
-                    d.off == 0 ? "held" : "lifted", race->sim->car->lapTimes.back(), race->sim->car->crashes,
+                    d.held ? "held" : "lifted", race->sim->car->lapTimes.back(), race->sim->car->crashes,
                     trophies, race->track()->lapTimes1.back(), race->track()->lapTimes2.back(),
                     race->track()->lapTimes3.back());
-        if (d.off == 0)
+        if (d.held) {
             EXPECT_EQ(trophies, 0);
-        else
+        } else {
             EXPECT_GE(trophies, 1);
+        }
         s.pressBlank(420);
         s.screenshot("play-" + std::to_string(n + 1) + "-result");
-        if (n < 3)
+        if (n < 3) {
             ASSERT_TRUE(s.pressThrough(
                 "tracks", [&] { s.tap(48, HEIGHT - 50); }, 48, HEIGHT - 50));
+        }
     }
     s.writeLog("play");
     EXPECT_EQ(troubleIn(s.log()), "");
