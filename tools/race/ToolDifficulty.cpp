@@ -382,12 +382,15 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
                 }
             }
             setTargetTimes(*t.track, f.times);
-            nlohmann::json times = nlohmann::json::array();
+            nlohmann::json times = nlohmann::json::array(), crashes = nlohmann::json::array();
             for (int k = 1; k <= 3; ++k) {
-                const auto laps = *texts[k - 1] ? raceDriver(*t.track, k) : std::vector<int>{};
+                int crashed = 0;
+                const auto laps = *texts[k - 1] ? raceDriver(*t.track, k, &crashed) : std::vector<int>{};
                 times.push_back(static_cast<int>(laps.size()) == t.laps ? laps.back() : 0);
+                crashes.push_back(crashed);
             }
             out["drivers"] = times;
+            out["driverCrashes"] = crashes;
         }
         std::cout << out.dump() << "\n";
         return 0;
@@ -471,6 +474,9 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         std::string drivers;
         for (const auto& d : j.value("drivers", nlohmann::json::array()))
             drivers += (drivers.empty() ? "" : "/") + seconds(d.get<int>());
+        const auto crashes = j.value("driverCrashes", nlohmann::json::array());
+        if (!crashes.empty())
+            drivers += " (one-trophy driver " + std::to_string(crashes[0].get<int>()) + " crashes)";
         // No rhythm beats the hold race or the one-trophy time: the hold race stands for them all.
         const bool anyRhythm = f.rhythm.off > 0;
         const std::string pattern = anyRhythm

@@ -211,7 +211,7 @@ void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, 
     TIMES[0] = std::max(TIMES[0], TIMES[1] + 10);
 }
 
-std::vector<int> raceDriver(TrackData& TRACK, int TARGET) {
+std::vector<int> raceDriver(TrackData& TRACK, int TARGET, int* CRASHES) {
     std::string error;
     std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &error);
     if (!sim) return {};
@@ -222,6 +222,7 @@ std::vector<int> raceDriver(TrackData& TRACK, int TARGET) {
     });
     CarAITuner::raceOpponent(*sim, HeadlessRace::MAX_FRAMES);
     std::vector<int> laps = sim->carOpp->lapTimes;
+    if (CRASHES) *CRASHES = sim->carOpp->crashes;
     sim->signalLap.remove(listener);
     sim->endRace();
     sim->destroy();

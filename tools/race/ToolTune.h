@@ -52,8 +52,8 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
 void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]);
 
 // Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
-// opponent's cumulative lap times; short when it did not finish.
-std::vector<int> raceDriver(TrackData& TRACK, int TARGET);
+// opponent's cumulative lap times; short when it did not finish. CRASHES, when given, gets its crashes.
+std::vector<int> raceDriver(TrackData& TRACK, int TARGET, int* CRASHES = nullptr);
 
 int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR);
 int runTimes(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR);
