@@ -647,9 +647,14 @@ TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
         const std::string finish = "Track Finish," + std::to_string(n);
         bool finished = false;
         if (d.held) {
-            s.press();
-            bool looked = false;
+            bool looked = false, down = false, started = false;
             for (int i = 0; i < 60 * 90 && !finished; ++i) {
+                // Pressed again until the race starts, then held.
+                started = started || (race->sim && race->sim->running);
+                if ((!started && i % 6 == 0) || (started && !down)) {
+                    down ? s.release() : s.press();
+                    down = !down;
+                }
                 s.frame();
                 if (!looked && race->sim && race->sim->car->crashes > 0) {
                     looked = true;
