@@ -249,7 +249,11 @@ TEST_F(CarAITest, MutationKeepsItsBoundsAndScalesLongPhasesFirst) {
     EXPECT_EQ(copy.params[1].dump(), "b,1,400");
     EXPECT_EQ(std::make_tuple(copy.trackId, copy.trophyTarget, copy.trophyTime, copy.time, copy.crash),
               std::make_tuple(3, 1, 999, 0, 0));
-    EXPECT_EQ(copy.carPowerMod, -30); // modifiers are never tuned
+    // The modifiers are the run's (CarAI::TUNER_POWER_MOD): copies keep them, the search never changes them.
+    EXPECT_EQ(copy.carPowerMod, 7);
+    CarAI::Result mutated(0, 0, 0);
+    mutated.evolveRandom(source, 0);
+    EXPECT_EQ(mutated.carPowerMod, 7);
 }
 
 TEST_F(CarAITest, ARace100MsFromTheTargetIsFoundAnd101IsNot) {
