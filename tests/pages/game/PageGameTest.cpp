@@ -530,6 +530,8 @@ TEST_F(PageGameTest, RaceEndResults) {
     const int fast = (t3 * 60 / 1000) - 10;
     const int slow = (t1 * 60 / 1000) + 60;
     const int fastMs = roundToInt32(fast * 1000.0 / 60);
+    // The tutorial track's finish under its three-trophy time.
+    const int tutorialFast = (track(0)->getTimeForTrophy(3) * 60 / 1000) - 10;
     const std::vector<Case> cases = {
         {"win three",
          9,
@@ -566,7 +568,7 @@ TEST_F(PageGameTest, RaceEndResults) {
          1,
          0,
          std::nullopt,
-         60 * 20,
+         tutorialFast,
          "Trophies 3|1",
          3,
          {},
