@@ -189,6 +189,9 @@ public:
         return CONDITION();
     }
     PageBase* page() const { return game->engine ? game->engine->page() : nullptr; }
+    std::weak_ptr<PageBase> pageHandle() const {
+        return game->engine ? game->engine->pageHandle() : std::weak_ptr<PageBase>();
+    }
     std::string pageId() const { return page() ? page()->id : ""; }
     // The page with that id has loaded.
     bool onPage(const std::string& ID) const { return page() && page()->id == ID && page()->_inited; }
@@ -473,10 +476,12 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     ASSERT_TRUE(s.started());
     // The page must be ID before the loss and a rebuilt ID after it.
     auto loseContext = [&](const std::string& ID) {
-        PageBase* before = s.page();
+        // Held weakly: in a release build the rebuilt page may be given the lost page's address.
+        const std::weak_ptr<PageBase> before = s.pageHandle();
         ASSERT_TRUE(s.onPage(ID)) << "before the loss " << s.pageId();
         s.key(SDLK_0);
-        EXPECT_TRUE(s.waitFor([&] { return s.page() != before && s.page() && s.page()->recreated; }));
+        EXPECT_TRUE(
+            s.waitFor([&] { return s.page() && s.page() != before.lock().get() && s.page()->recreated; }));
         EXPECT_TRUE(s.waitForPage(ID)) << ID << " became " << s.pageId() << "\n" << s.log();
         EXPECT_TRUE(s.page() && s.page()->recreated);
         s.screenshot("desktop-" + ID + "-after-context-loss");
