@@ -386,6 +386,10 @@ void Engine::run() {
     }
 }
 
+std::uint64_t Engine::pageSerial() const {
+    return _page ? _page->serial : 0;
+}
+
 void Engine::setPage(std::shared_ptr<PageBase> PAGE) {
     signalEnterFrame.remove(this, &Engine::onFrame);
     _loopAttached = false;
@@ -404,9 +408,9 @@ void Engine::setPage(std::shared_ptr<PageBase> PAGE) {
     if (!_page) return;
     if (_model && _model->slLibrary) _model->slLibrary->setPage(_page->id, nativePageData(*_page));
     _page->stage = stageGPU.get();
-    std::weak_ptr<PageBase> shown = _page;
+    const std::uint64_t shown = _page->serial;
     _page->init([this, shown] {
-        if (auto page = shown.lock(); page && page == _page) onPageReady();
+        if (pageSerial() == shown) onPageReady();
     });
 }
 

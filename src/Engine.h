@@ -129,6 +129,8 @@ public:
     bool active() const { return _active; }
     bool paused() const { return _paused; }
     PageBase* page() const { return _page.get(); }
+    // The current page's serial, 0 without a page: "is it still the same page" without its address.
+    std::uint64_t pageSerial() const;
     // The current page without keeping it: expires once the engine has freed it.
     std::weak_ptr<PageBase> pageHandle() const { return _page; }
     const std::optional<std::string>& pagePreviousId() const { return _pagePreviousId; }

@@ -189,9 +189,8 @@ public:
         return CONDITION();
     }
     PageBase* page() const { return game->engine ? game->engine->page() : nullptr; }
-    std::weak_ptr<PageBase> pageHandle() const {
-        return game->engine ? game->engine->pageHandle() : std::weak_ptr<PageBase>();
-    }
+    // Which page is shown, 0 for none: a new page may take a freed one's address.
+    std::uint64_t serial() const { return game->engine ? game->engine->pageSerial() : 0; }
     std::string pageId() const { return page() ? page()->id : ""; }
     // The page with that id has loaded.
     bool onPage(const std::string& ID) const { return page() && page()->id == ID && page()->_inited; }
@@ -227,17 +226,17 @@ public:
     // part of the change. False when no new page ID loads.
     bool pressThrough(const std::string& ID, const std::function<void()>& GO, int AGAIN_X = -1,
                       int AGAIN_Y = -1) {
-        PageBase* old = page();
+        const std::uint64_t old = serial();
         GO();
         bool reached = false;
         for (int i = 0; i < PATIENCE / 6 && !reached; ++i) {
-            const bool again = AGAIN_X >= 0 && page() == old;
+            const bool again = AGAIN_X >= 0 && serial() == old;
             const int x = again ? AGAIN_X : BLANK_X, y = again ? AGAIN_Y : BLANK_Y;
             press(x, y);
             frames(3);
             release(x, y);
             frames(3);
-            reached = page() != old && onPage(ID);
+            reached = serial() != old && onPage(ID);
         }
         pressBlank(ENTRY_FRAMES);
         frames(30);
@@ -428,6 +427,7 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
         // A locked pack shows its lock text; a tap on it leaves the list where it is.
         auto* packs = dynamic_cast<PagePacks*>(s.page());
         ASSERT_NE(packs, nullptr);
+        const std::uint64_t list = s.serial();
         ASSERT_NE(packs->layerPacks, nullptr);
         const auto& items = packs->layerPacks->items();
         ASSERT_GE(items.size(), 2u);
@@ -441,7 +441,7 @@ TEST_F(EndToEnd, FirstRaceToTheMenusAndASecondStart) {
               static_cast<int>((locked.image->top() + locked.image->bottom()) / 2 * Engine::SCALE_STAGE));
         s.frames(20);
         s.screenshot("6b-locked-pack");
-        EXPECT_EQ(s.page(), packs);
+        EXPECT_EQ(s.serial(), list);
         s.writeLog("first-start");
         EXPECT_EQ(troubleIn(s.log()), "");
     }
@@ -476,12 +476,10 @@ TEST_F(EndToEnd, DesktopContextLossOnEveryPageComesBackToIt) {
     ASSERT_TRUE(s.started());
     // The page must be ID before the loss and a rebuilt ID after it.
     auto loseContext = [&](const std::string& ID) {
-        // Held weakly: in a release build the rebuilt page may be given the lost page's address.
-        const std::weak_ptr<PageBase> before = s.pageHandle();
+        const std::uint64_t before = s.serial();
         ASSERT_TRUE(s.onPage(ID)) << "before the loss " << s.pageId();
         s.key(SDLK_0);
-        EXPECT_TRUE(
-            s.waitFor([&] { return s.page() && s.page() != before.lock().get() && s.page()->recreated; }));
+        EXPECT_TRUE(s.waitFor([&] { return s.serial() != before && s.page() && s.page()->recreated; }));
         EXPECT_TRUE(s.waitForPage(ID)) << ID << " became " << s.pageId() << "\n" << s.log();
         EXPECT_TRUE(s.page() && s.page()->recreated);
         s.screenshot("desktop-" + ID + "-after-context-loss");

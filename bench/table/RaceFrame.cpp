@@ -134,7 +134,8 @@ public:
         engine()->setQuality(4);
         engine()->setPage(PageFactory::make(PageGame::ID, TRACK, false));
         PageBase* page = engine()->page();
-        if (!until([&] { return engine()->page() != page || page->_inited; })) return nullptr;
+        const std::uint64_t serial = engine()->pageSerial();
+        if (!until([&] { return engine()->pageSerial() != serial || page->_inited; })) return nullptr;
         PageGame* opened = race();
         if (!opened || !opened->sim) return nullptr;
         opened->chooseTarget(3);

@@ -7,9 +7,14 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
-PageBase::PageBase(std::string ID) : id(std::move(ID)) {
+namespace {
+std::atomic<std::uint64_t> pagesMade{0};
+}
+
+PageBase::PageBase(std::string ID) : id(std::move(ID)), serial(++pagesMade) {
     // First of the listeners, so completion callbacks already see the page as loaded.
     signalComplete.addOnce([this] { _inited = true; });
 }

@@ -7,6 +7,7 @@
 #include "utils/Signal.h"
 
 #include <any>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
 
     // "main", "packs", "tracks", "game" or "preload".
     std::string id;
+    // No other page of the process has it: tells a rebuilt page from the one it replaced, which a release
+    // build may have put at the same address.
+    const std::uint64_t serial;
     GPUStage* stage = nullptr;
     // What a rebuild after a context loss needs: the pack id (int) for "tracks", the track (TrackData*) for
     // "game".

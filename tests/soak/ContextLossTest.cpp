@@ -27,9 +27,10 @@ protected:
             // Up to a second and a half: inside the load, the entry tweens or the running page.
             runtime->runFrames(std::uniform_int_distribution<int>(0, 90)(random));
             // The page may have moved on by itself meanwhile (the race start opens nothing, the menus
-            // wait for a tap): whatever is showing now is what must come back. Held weakly, since a
-            // rebuilt page may get the freed page's address.
+            // wait for a tap): whatever is showing now is what must come back. Held weakly and told by its
+            // serial, since a rebuilt page may get the freed page's address.
             const std::weak_ptr<PageBase> showing = engine->pageHandle();
+            const std::uint64_t showingSerial = engine->pageSerial();
             std::string shownId = id;
             std::any shownData = data;
             if (const auto page = showing.lock()) {
@@ -40,7 +41,7 @@ protected:
             SCOPED_TRACE("loss " + std::to_string(loss) + " on " + shownId);
             ASSERT_TRUE(pumpUntil([&] {
                 PageBase* page = engine->page();
-                return page && page != showing.lock().get() && page->recreated && page->_inited;
+                return page && page->serial != showingSerial && page->recreated && page->_inited;
             }));
             EXPECT_TRUE(showing.expired()) << "the lost page is still held";
             PageBase* back = engine->page();

@@ -93,7 +93,9 @@ protected:
     PageBase* open(const std::string& ID, const std::any& DATA = {}, bool FLAG = false) {
         engine->setPage(PageFactory::make(ID, DATA, FLAG));
         PageBase* page = engine->page();
-        EXPECT_TRUE(pumpUntil([&] { return engine->page() != page || (page && page->_inited); })) << ID;
+        const std::uint64_t serial = engine->pageSerial();
+        EXPECT_TRUE(pumpUntil([&] { return engine->pageSerial() != serial || (page && page->_inited); }))
+            << ID;
         return engine->page();
     }
 

@@ -659,10 +659,10 @@ TEST_F(PageGameTest, ContextLossInARaceComesBackOnTheStartOverlay) {
     page->chooseTarget(1);
     press(page);
     runtime->runFrames(30);
-    // Held weakly: the rebuilt page may be given the lost page's address.
-    const std::weak_ptr<PageBase> lost = engine->pageHandle();
+    // Told by its serial: the rebuilt page may be given the lost page's address.
+    const std::uint64_t lost = engine->pageSerial();
     surface->loseContext();
-    ASSERT_TRUE(pumpUntil([&] { return game() && game() != lost.lock().get() && game()->_inited; }));
+    ASSERT_TRUE(pumpUntil([&] { return game() && game()->serial != lost && game()->_inited; }));
     EXPECT_TRUE(game()->recreated);
     EXPECT_EQ(game()->track(), track(2));
     EXPECT_EQ(game()->phase(), PageGame::PHASE_INTRO);

@@ -191,11 +191,12 @@ TEST(RaceLook, FirstRunRaceAgainAndAnotherTrackFromItsStartOverlay) {
     ASSERT_TRUE(look.until([&] { return race->layerGameStart && race->layerGameStart->touchable; }));
     EXPECT_EQ(race->phase(), PageGame::PHASE_INTRO);
 
-    // Track 101 from its start overlay.
+    // Track 101 from its start overlay; told from the first race by its serial, not its address.
+    const std::uint64_t first = race->serial;
     Engine::instance->setPage(PageFactory::make("game", model.getTrack(101), false));
     ASSERT_TRUE(look.until([&] {
         PageGame* p = look.page();
-        return p && p != race && p->layerGameStart && p->layerGameStart->touchable;
+        return p && p->serial != first && p->layerGameStart && p->layerGameStart->touchable;
     }));
     race = look.page();
     look.frames(30);

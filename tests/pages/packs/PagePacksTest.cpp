@@ -539,7 +539,7 @@ TEST_F(PagePacksTest, SocialLogin) {
         social->loginRequests.clear();
         sl->alerts = 0;
         log.clear();
-        const PagePacks* before = packs();
+        const std::uint64_t before = engine->pageSerial();
         tapSocial();
         if (c.sessionOpen) {
             EXPECT_EQ(made, 1) << "replaced within the touch's frame";
@@ -552,7 +552,7 @@ TEST_F(PagePacksTest, SocialLogin) {
         EXPECT_EQ(logged("FB LOGIN SUCCESSFUL"), c.replaced);
         EXPECT_TRUE(stubs.empty());
         ASSERT_TRUE(waitFor([this] { return packs() && packs()->_inited; }));
-        EXPECT_EQ(packs() != before, c.replaced);
+        EXPECT_EQ(engine->pageSerial() != before, c.replaced);
         EXPECT_EQ(engine->model->getPack(7)->locked, !c.replaced);
         if (c.replaced) {
             // The new page enters from the left to the scroll saved at the tap, the pack showing its

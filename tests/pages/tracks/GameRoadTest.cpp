@@ -88,15 +88,19 @@ TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheG
     EXPECT_TRUE(grid->animateInLeft());
 
     // The grid's back button: the pack list, which draws from the same atlases without loading them again.
-    const GPUAtlas* selector = GPUManager::instance->getAtlas("selector").get();
-    const GPUAtlas* font = GPUManager::instance->getAtlas("fontDF").get();
+    // Held weakly: a reloaded atlas could take the freed one's address, but never its control block.
+    const std::weak_ptr<GPUAtlas> selector = GPUManager::instance->getAtlas("selector");
+    const std::weak_ptr<GPUAtlas> font = GPUManager::instance->getAtlas("fontDF");
+    auto same = [](const std::weak_ptr<GPUAtlas>& HELD, const std::string& ID) {
+        return !HELD.expired() && HELD.lock() == GPUManager::instance->getAtlas(ID);
+    };
     click(grid->layerTracksUI->buttonBack());
     ASSERT_TRUE(until([this] {
         PagePacks* packs = shown<PagePacks>();
         return packs && packs->_inited && packs->layerPacks->touchable;
     }));
-    EXPECT_EQ(GPUManager::instance->getAtlas("selector").get(), selector);
-    EXPECT_EQ(GPUManager::instance->getAtlas("fontDF").get(), font);
+    EXPECT_TRUE(same(selector, "selector"));
+    EXPECT_TRUE(same(font, "fontDF"));
 
     // Pack 0's picture on the list: its grid, from the right.
     PagePacks* packs = shown<PagePacks>();
@@ -112,7 +116,7 @@ TEST_F(GameRoadTest, FromTheDesktopStartThroughThePackListIntoARaceAndBackToTheG
     grid = gridReady();
     EXPECT_EQ(grid->packId(), 0);
     EXPECT_FALSE(grid->animateInLeft());
-    EXPECT_EQ(GPUManager::instance->getAtlas("selector").get(), selector);
+    EXPECT_TRUE(same(selector, "selector"));
 
     // The first track's thumbnail: its race.
     const GPUSprite* thumbnail = grid->layerTracks->tiles()[0].thumbnail;

@@ -303,7 +303,7 @@ TEST_F(PageTracksTest, SwipesFollowTheFingerAndReachOnlyOpenNeighbours) {
     for (const Swipe& s : swipes) {
         SCOPED_TRACE(s.name);
         open(s.pack);
-        PageTracks* before = page();
+        const std::uint64_t before = engine->pageSerial();
         LayerTracks* layer = grid();
         runtime->mouseDown(FREE_X, FREE_Y);
         runtime->stepFrame();
@@ -326,12 +326,12 @@ TEST_F(PageTracksTest, SwipesFollowTheFingerAndReachOnlyOpenNeighbours) {
             frames(12);
             EXPECT_EQ(layer->scroll, 0) << "sprung back in 0.3 s";
             frames(30);
-            EXPECT_EQ(page(), before);
+            EXPECT_EQ(engine->pageSerial(), before);
             continue;
         }
         EXPECT_TRUE(page()->leaving());
         EXPECT_FALSE(layer->touchable);
-        ASSERT_TRUE(until([&] { return page() != before; }));
+        ASSERT_TRUE(until([&] { return engine->pageSerial() != before; }));
         ASSERT_NE(page(), nullptr);
         EXPECT_EQ(page()->packId(), *s.opens);
         EXPECT_EQ(page()->animateInLeft(), s.fromLeft);
@@ -374,8 +374,8 @@ TEST_F(PageTracksTest, TapsAndShortDragsOnThumbnails) {
     EXPECT_TRUE(page()->leaving());
     frames(12);
     EXPECT_GT(layer->scroll, 0) << "the grid leaves to the left";
-    PageBase* grid = engine->page();
-    ASSERT_TRUE(until([&] { return engine->page() != grid; }));
+    const std::uint64_t grid = engine->pageSerial();
+    ASSERT_TRUE(until([&] { return engine->pageSerial() != grid; }));
     EXPECT_EQ(engine->page()->id, "game");
     EXPECT_EQ(std::any_cast<TrackData*>(engine->page()->constructorData), model().getTrack(0));
 }
@@ -520,10 +520,10 @@ TEST_F(PageTracksTest, DeveloperAidWinsTheTracksUpToALockedTile) {
     model().getTrack(2)->lapTimes3.clear();
     const LayerTracks::Tile& tile = grid()->tiles()[3];
     const double homeX = tile.groupThumbnail->x();
-    PageTracks* before = page();
+    const std::uint64_t before = engine->pageSerial();
     tapTile(3);
     EXPECT_DOUBLE_EQ(tile.groupThumbnail->x(), homeX) << "no shake";
-    ASSERT_TRUE(until([&] { return page() != before && grid() != nullptr; }));
+    ASSERT_TRUE(until([&] { return engine->pageSerial() != before && grid() != nullptr; }));
     EXPECT_FALSE(page()->animateInLeft());
     EXPECT_TRUE(logged("PageTracks: track 2 has no known laps; no record given"));
     const auto& tiles = grid()->tiles();
