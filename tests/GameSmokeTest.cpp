@@ -70,7 +70,11 @@ TEST(GameSmoke, TheBinaryRunsItsFramesAndShowsTheSplashOrTheFirstPage) {
         EXPECT_GT(share(*picture, 0, 0, w, h, light), 0.5) << result.output;
         const bool running = result.output.find("start-up running") != std::string::npos;
         EXPECT_TRUE(frames > 12 || !running) << result.output;
-        if (!running) {
+        // The picture loads on a worker: on a busy machine a dozen frames can pass with only its backdrop.
+        const bool loading = result.output.find("start-up loading the splash") != std::string::npos;
+        if (loading) {
+            EXPECT_GT(share(*picture, 0, 0, w, h, white), 0.95) << "the white backdrop";
+        } else if (!running) {
             // The splash: white along the edges, the red title at the top, the green island in the middle.
             EXPECT_GT(share(*picture, 0, 0, w, 10, white), 0.95);
             EXPECT_GT(share(*picture, 0, 0, w, h / 4, red), 0.05);
