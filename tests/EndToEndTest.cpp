@@ -14,7 +14,12 @@
 #include "model/Model.h"
 #include "model/PackData.h"
 #include "model/TrackData.h"
+#include "pages/GPUSpriteButton.h"
 #include "pages/PageBase.h"
+#include "pages/game/LayerGameEnd.h"
+#include "pages/game/LayerGameStart.h"
+#include "pages/game/LayerUI.h"
+#include "pages/game/LayerUITime.h"
 #include "pages/game/PageGame.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/PagePacks.h"
@@ -28,6 +33,7 @@
 #include "sound/SoundItem.h"
 #include "sound/SoundManager.h"
 #include "support/ShownText.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -136,15 +142,17 @@ std::vector<double> togglePlaces(int ID) {
 // One start of the game on a storage folder, as main() makes it.
 class Session {
 public:
-    Session(const fs::path& DIR, const std::string& PLATFORM) {
+    // A window of WINDOW_W x WINDOW_H, hidden unless SHOWN.
+    Session(const fs::path& DIR, const std::string& PLATFORM, int WINDOW_W = WIDTH, int WINDOW_H = HEIGHT,
+            bool SHOWN = false) {
         setDebugOutput([this](const std::string& LINE) {
             std::lock_guard lock(_logMutex);
             _log += LINE + "\n";
         });
         platform::DesktopRuntime::Options window;
-        window.width = WIDTH;
-        window.height = HEIGHT;
-        window.hidden = true;
+        window.width = WINDOW_W;
+        window.height = WINDOW_H;
+        window.hidden = !SHOWN;
         platform::Folders folders;
         folders.application = ASSETS;
         folders.storage = DIR / "storage";
@@ -205,6 +213,10 @@ public:
         SDL_PushEvent(&EVENT);
     }
     void mouse(Uint32 TYPE, int X, int Y) {
+        if (pointer) {
+            pointer(TYPE == SDL_MOUSEBUTTONDOWN, X, Y);
+            return;
+        }
         SDL_Event event{};
         event.type = TYPE;
         event.button.button = SDL_BUTTON_LEFT;
@@ -317,6 +329,8 @@ public:
     platform::DesktopRuntime* runtime = nullptr;
     std::unique_ptr<platform::Platform> host;
     std::unique_ptr<SkidLoop> game;
+    // Where the presses and lifts go instead of the window's event queue (a real X server's pointer).
+    std::function<void(bool DOWN, int X, int Y)> pointer;
 
 private:
     std::chrono::steady_clock::time_point _next = std::chrono::steady_clock::now();
@@ -701,3 +715,166 @@ TEST_F(EndToEnd, DISABLED_HoldingTheButtonLosesWhereLettingGoWins) {
     s.writeLog("play");
     EXPECT_EQ(troubleIn(s.log()), "");
 }
+
+namespace {
+
+// A phone start in a window smaller than the screen SDL reports: the offscreen driver's fixed screen, or a
+// real X server's without a window manager, where a full-screen request leaves the window as it was while
+// SDL records the screen's size.
+struct SmallWindow {
+    const char* name;
+    bool realX;
+    int screenW, screenH;
+    int windowW, windowH;
+};
+
+class PhoneStartInASmallWindow : public EndToEnd, public ::testing::WithParamInterface<SmallWindow> {};
+
+// The share of pure black pixels in [X0, X1) x [Y0, Y1) of SHOT.
+double blackShare(const platform::Bitmap& SHOT, int X0, int Y0, int X1, int Y1) {
+    int black = 0, all = 0;
+    for (int y = std::max(0, Y0); y < std::min(SHOT.height(), Y1); ++y)
+        for (int x = std::max(0, X0); x < std::min(SHOT.width(), X1); ++x, ++all)
+            if ((SHOT.getPixel32(x, y) & 0xFFFFFFu) == 0) ++black;
+    return all > 0 ? static_cast<double>(black) / all : 1.0;
+}
+
+// A stage rectangle in the window's pixels.
+Utils::Rect onWindow(const Utils::Rect& STAGE) {
+    const double s = Engine::SCALE_STAGE;
+    return {STAGE.x * s, STAGE.y * s, STAGE.width * s, STAGE.height * s};
+}
+
+Utils::Rect rectOf(const GPUSprite& SPRITE) {
+    return onWindow(
+        {SPRITE.left(), SPRITE.top(), SPRITE.right() - SPRITE.left(), SPRITE.bottom() - SPRITE.top()});
+}
+
+Utils::Rect rectOf(const GPUSpriteGroup& GROUP) {
+    const Utils::Rect b = GROUP.bounds();
+    return onWindow({GROUP.x() + b.x, GROUP.y() + b.y, b.width, b.height});
+}
+
+} // namespace
+
+// The game is sized to the window's drawable, its top rows and right columns drawn, and each HUD item lies in
+// the window and answers a tap given where the player sees it: pause pauses, restart puts the car back on
+// the start, and (with the traces on) a tap on the lap counter, and in a second race on the clock, ends the
+// race. The screenshots are in the previews.
+TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
+    const SmallWindow& c = GetParam();
+    std::unique_ptr<x_test::XServer> x;
+    if (c.realX) {
+        x = std::make_unique<x_test::XServer>(c.screenW, c.screenH);
+        if (!x->running()) GTEST_SKIP() << x->why();
+    }
+    const std::string name = std::string("small-window-") + c.name;
+    Session s(dir, "android", c.windowW, c.windowH, true);
+    ASSERT_TRUE(s.started());
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+    ASSERT_EQ(mode.w, c.screenW);
+    ASSERT_EQ(mode.h, c.screenH);
+    std::string window;
+    if (x) {
+        window = x->findWindow("Skid Loop");
+        ASSERT_FALSE(window.empty()) << "the game's window on " << x->display();
+        s.pointer = [&](bool DOWN, int X, int Y) { EXPECT_TRUE(x->pointer(window, DOWN, X, Y)); };
+    }
+    ASSERT_TRUE(s.waitForPage("game", 60)) << s.pageId() << s.log();
+    EXPECT_EQ(s.runtime->displayWidth(), c.windowW);
+    EXPECT_EQ(s.runtime->displayHeight(), c.windowH);
+    EXPECT_EQ(s.runtime->deviceInfo().screenWidth, c.windowW);
+    EXPECT_EQ(s.runtime->deviceInfo().screenHeight, c.windowH);
+    EXPECT_EQ(Engine::WIDTH_NATIVE, c.windowW);
+    EXPECT_EQ(Engine::HEIGHT_NATIVE, c.windowH);
+    auto* race = dynamic_cast<PageGame*>(s.page());
+    ASSERT_NE(race, nullptr);
+    ASSERT_EQ(race->phase(), PageGame::PHASE_GAME);
+    ASSERT_TRUE(race->layerUI && race->layerUITime);
+
+    const platform::Bitmap first = s.screenshot(name + "-1-race");
+    ASSERT_EQ(first.width(), c.windowW);
+    ASSERT_EQ(first.height(), c.windowH);
+    EXPECT_LT(blackShare(first, 0, 0, c.windowW, 40), 0.05) << "the top rows are drawn";
+    EXPECT_LT(blackShare(first, c.windowW - 40, 0, c.windowW, c.windowH), 0.05)
+        << "the right columns are drawn";
+
+    LayerUI& hud = *race->layerUI;
+    const struct {
+        const char* what;
+        Utils::Rect rect;
+    } items[] = {{"clock", rectOf(*race->layerUITime->txtTime)},
+                 {"lap counter", rectOf(*race->layerUITime->txtLaps)},
+                 {"pause", rectOf(*hud.btnPause)},
+                 {"restart", rectOf(*hud.btnRestart)}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.what);
+        EXPECT_GT(item.rect.width, 0);
+        EXPECT_GE(item.rect.x, 0);
+        EXPECT_GE(item.rect.y, 0);
+        EXPECT_LE(item.rect.x + item.rect.width, c.windowW);
+        EXPECT_LE(item.rect.y + item.rect.height, c.windowH);
+    }
+    auto tapOn = [&](const Utils::Rect& RECT) {
+        s.tap(static_cast<int>(RECT.x + RECT.width / 2), static_cast<int>(RECT.y + RECT.height / 2));
+    };
+    const int fieldX = c.windowW / 2, fieldY = c.windowH * 2 / 3;
+    auto startRace = [&] {
+        s.press(fieldX, fieldY);
+        s.frames(45);
+        s.release(fieldX, fieldY);
+        s.frames(5);
+    };
+
+    // The first press begins the race; pause, then a press on the race resumes it.
+    startRace();
+    ASSERT_TRUE(race->sim->running);
+    tapOn(items[2].rect);
+    EXPECT_TRUE(s.waitFor([&] { return race->paused(); }, 30)) << "pause";
+    s.frames(int(LayerUI::PAUSE_FRAMES) + 5);
+    s.screenshot(name + "-2-paused");
+    s.tap(fieldX, fieldY);
+    EXPECT_TRUE(s.waitFor([&] { return !race->paused(); }, 30));
+    s.frames(int(LayerUI::RESUME_FRAMES) + 5);
+    // Restart: the car back on the start, the clock at naught until the next press.
+    ASSERT_TRUE(race->sim->running);
+    ASSERT_GT(race->sim->car->runningFrames, 0);
+    tapOn(items[3].rect);
+    EXPECT_TRUE(s.waitFor([&] { return !race->sim->running && race->sim->car->runningFrames == 0; }, 30))
+        << "restart";
+    s.screenshot(name + "-3-restarted");
+
+    // The developers' tap on the time panel: on the lap counter it ends the race.
+    startRace();
+    ASSERT_TRUE(race->sim->running);
+    const std::size_t before = s.log().size();
+    tapOn(items[1].rect);
+    EXPECT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_END; }, 60)) << "lap counter";
+    EXPECT_NE(s.log().find("Track Finish,0", before), std::string::npos) << s.log().substr(before);
+    ASSERT_TRUE(s.waitFor([&] { return race->layerGameEnd && race->layerGameEnd->touchable; }, 240));
+    s.frames(150);
+    const platform::Bitmap result = s.screenshot(name + "-4-result");
+    EXPECT_LT(blackShare(result, 0, 0, c.windowW, 40), 0.05);
+
+    // Again, play, and on the clock.
+    tapOn(rectOf(*race->layerGameEnd->btnRestart));
+    ASSERT_TRUE(s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240));
+    s.frames(60);
+    s.screenshot(name + "-5-start-overlay");
+    tapOn(rectOf(*race->layerGameStart->btnPlay));
+    ASSERT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120));
+    s.frames(30);
+    startRace();
+    ASSERT_TRUE(race->sim->running);
+    const std::size_t again = s.log().size();
+    tapOn(rectOf(*race->layerUITime->txtTime));
+    EXPECT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_END; }, 60)) << "clock";
+    EXPECT_NE(s.log().find("Track Finish,0", again), std::string::npos) << s.log().substr(again);
+    s.writeLog(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PhoneStartInASmallWindow,
+                         ::testing::Values(SmallWindow{"offscreen", false, 1024, 768, 960, 600},
+                                           SmallWindow{"xvfb", true, 1280, 800, 1136, 640}),
+                         [](const ::testing::TestParamInfo<SmallWindow>& INFO) { return INFO.param.name; });

@@ -5,6 +5,7 @@
 #include "platform/KeyCode.h"
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <sys/utsname.h>
 
@@ -41,14 +42,7 @@ DesktopRuntime::~DesktopRuntime() {
 void DesktopRuntime::readDeviceInfo() {
     int display = SDL_GetWindowDisplayIndex(_window);
     if (display < 0) display = 0;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(display, &mode) == 0) {
-        _device.screenWidth = mode.w;
-        _device.screenHeight = mode.h;
-    } else {
-        _device.screenWidth = displayWidth();
-        _device.screenHeight = displayHeight();
-    }
+    readDrawable();
     float dpi = 0.0f;
     if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0.0f) _device.screenDpi = dpi;
 
@@ -77,35 +71,61 @@ void DesktopRuntime::readDeviceInfo() {
 }
 
 int DesktopRuntime::displayWidth() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(_window, &w, &h);
-    return w;
+    return _drawable.width;
 }
 
 int DesktopRuntime::displayHeight() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(_window, &w, &h);
-    return h;
+    return _drawable.height;
 }
 
+void DesktopRuntime::readDrawable() {
+    _drawable = drawablePixels(_window);
+    _device.screenWidth = _drawable.width;
+    _device.screenHeight = _drawable.height;
+}
+
+// SDL's pixels per window unit hold even where its record of the window's size does not.
 double DesktopRuntime::toPixelsX(double X) const {
-    int w = 0, h = 0;
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
     SDL_GetWindowSize(_window, &w, &h);
-    return w > 0 ? X * displayWidth() / w : X;
+    SDL_GetWindowSizeInPixels(_window, &pixelsW, &pixelsH);
+    return w > 0 ? X * pixelsW / w : X;
 }
 
 double DesktopRuntime::toPixelsY(double Y) const {
-    int w = 0, h = 0;
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
     SDL_GetWindowSize(_window, &w, &h);
-    return h > 0 ? Y * displayHeight() / h : Y;
+    SDL_GetWindowSizeInPixels(_window, &pixelsW, &pixelsH);
+    return h > 0 ? Y * pixelsH / h : Y;
 }
 
 void DesktopRuntime::setStage(const StageSettings& SETTINGS) {
     bool fullScreenChanged = SETTINGS.fullScreen != stage().fullScreen;
     Runtime::setStage(SETTINGS);
-    if (fullScreenChanged &&
-        SDL_SetWindowFullscreen(_window, SETTINGS.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (!fullScreenChanged) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
+        // Its surface keeps the window's first size whatever the window is told: a full-screen window
+        // would claim the display's size and draw the game past the surface's top.
+        debug("DesktopRuntime: the offscreen driver stays at the window's " + std::to_string(displayWidth()) +
+              " x " + std::to_string(displayHeight()) + " instead of full screen");
+    } else if (SDL_SetWindowFullscreen(_window, SETTINGS.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) !=
+               0) {
         debug(std::string("DesktopRuntime: full screen could not change: ") + SDL_GetError());
+    }
+    // Taken at once, refused, or granted later by the window manager (seen by the next pumps): the screen is
+    // what the window draws now.
+    readDrawable();
+}
+
+void DesktopRuntime::followDrawable() {
+    readDrawable();
+    const int width = _drawable.width, height = _drawable.height;
+    if (_sizeAnnounced && width == _toldWidth && height == _toldHeight) return;
+    _sizeAnnounced = true;
+    _toldWidth = width;
+    _toldHeight = height;
+    deliverResize(width, height);
 }
 
 void DesktopRuntime::run(std::uint64_t MAX_FRAMES) {
@@ -153,11 +173,9 @@ void DesktopRuntime::waitForFrame(double FRAME_MS) {
 
 void DesktopRuntime::pollInput() {
     // The display tells its size once at start as well as on every change: the main class sets itself up on
-    // that first resize, and SDL reports none for a window that opens at the size it was asked for.
-    if (!_sizeAnnounced) {
-        _sizeAnnounced = true;
-        deliverResize(displayWidth(), displayHeight());
-    }
+    // that first resize, and SDL reports none for a window that opens at the size it was asked for, nor for
+    // a full screen a window manager grants after SDL has already recorded the screen's size.
+    followDrawable();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle(event);
@@ -182,8 +200,10 @@ void DesktopRuntime::handle(const SDL_Event& EVENT) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             deliverActive(false);
             break;
+        // A change by the program comes as the first only, one by the user or the window manager as both.
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            deliverResize(displayWidth(), displayHeight());
+        case SDL_WINDOWEVENT_RESIZED:
+            followDrawable();
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Runtime.h"
+#include "platform/WindowPixels.h"
 
 #include <SDL.h>
 
@@ -15,6 +16,8 @@ namespace platform {
 // The desktop runtime over SDL2: one window able to host an OpenGL context (the GPU layer creates the context
 // on window()), the frame pump paced by our clock, the mouse, the keyboard mapped to KeyCode (Escape is the
 // back key), window focus as activation. Runs without a display under SDL_VIDEODRIVER=offscreen.
+// The device's screen is the window's drawable, not the display mode: a phone's screen is its window, a
+// desktop's is larger than the window whenever full screen was refused or not asked for.
 class DesktopRuntime : public Runtime {
 public:
     struct Options {
@@ -57,13 +60,20 @@ private:
     double toPixelsX(double X) const;
     double toPixelsY(double Y) const;
     void readDeviceInfo();
+    // Reads the drawable's size, which is also the device's screen.
+    void readDrawable();
+    // Reads it and tells a resize when it differs from the last told.
+    void followDrawable();
     // Sleeps until FRAME_MS (platform clock), servicing tasks and timers as they come.
     void waitForFrame(double FRAME_MS);
 
     SDL_Window* _window = nullptr;
     bool _videoStarted = false;
     DeviceInfo _device;
+    PixelSize _drawable;
     bool _sizeAnnounced = false;
+    int _toldWidth = 0;
+    int _toldHeight = 0;
     bool _buttonDown = false;
     double _mouseX = 0.0;
     double _mouseY = 0.0;

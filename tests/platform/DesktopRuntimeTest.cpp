@@ -1,8 +1,10 @@
 #include "platform/DesktopRuntime.h"
 #include "platform/KeyCode.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,83 @@ TEST(DesktopRuntime, FirstPumpTellsTheSizeAndFingersActAsTheLeftButton) {
     push(up);
     runtime->run(2);
     EXPECT_EQ(seen, (std::vector<std::string>{"resize 400x240", "mouse down", "mouse up"}));
+}
+
+// The device's screen is the window's drawable, not the display mode (the offscreen driver's is 1024 x 768):
+// full screen is not taken where the surface cannot follow, and a change of size is told once, with the new
+// drawable.
+TEST(DesktopRuntime, TheScreenIsTheWindowsDrawable) {
+    DesktopRuntime::Options options;
+    options.width = 400;
+    options.height = 240;
+    auto runtime = openHeadless(options);
+    ASSERT_NE(runtime, nullptr);
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+    ASSERT_GT(mode.w, 400);
+    EXPECT_EQ(runtime->deviceInfo().screenWidth, 400);
+    EXPECT_EQ(runtime->deviceInfo().screenHeight, 240);
+    std::vector<std::string> seen;
+    runtime->signalResize.add(
+        [&](const int& W, const int& H) { seen.push_back(std::to_string(W) + "x" + std::to_string(H)); });
+    platform::StageSettings settings = runtime->stage();
+    settings.fullScreen = true;
+    runtime->setStage(settings);
+    runtime->run(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"400x240"}));
+    EXPECT_EQ(runtime->deviceInfo().screenWidth, 400);
+    EXPECT_EQ(runtime->deviceInfo().screenHeight, 240);
+    SDL_SetWindowSize(runtime->window(), 500, 300);
+    SDL_Event resized = windowEvent(SDL_WINDOWEVENT_RESIZED);
+    resized.window.windowID = SDL_GetWindowID(runtime->window());
+    resized.window.data1 = 500;
+    resized.window.data2 = 300;
+    push(resized);
+    runtime->run(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"400x240", "500x300"}));
+    EXPECT_EQ(runtime->deviceInfo().screenWidth, 500);
+    EXPECT_EQ(runtime->deviceInfo().screenHeight, 300);
+}
+
+// Under an X server without a window manager SDL records the screen's size for a full-screen window that
+// nobody resized: the screen, the told size and the pointer's pixels stay the window's.
+TEST(DesktopRuntime, AFullScreenNobodyGrantsLeavesTheScreenAtTheWindow) {
+    x_test::XServer x(1280, 800);
+    if (!x.running()) GTEST_SKIP() << x.why();
+    DesktopRuntime::Options options;
+    options.width = 1136;
+    options.height = 640;
+    auto runtime = DesktopRuntime::create(options);
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    std::vector<std::string> seen;
+    runtime->signalResize.add(
+        [&](const int& W, const int& H) { seen.push_back(std::to_string(W) + "x" + std::to_string(H)); });
+    std::vector<std::string> presses;
+    runtime->signalMouse.add([&](const MouseEvent& EVENT) {
+        if (EVENT.phase == MouseEvent::Phase::DOWN)
+            presses.push_back(std::to_string(static_cast<int>(EVENT.x)) + "," +
+                              std::to_string(static_cast<int>(EVENT.y)));
+    });
+    platform::StageSettings settings = runtime->stage();
+    settings.fullScreen = true;
+    runtime->setStage(settings);
+    runtime->run(10);
+    int recordedW = 0, recordedH = 0;
+    SDL_GetWindowSize(runtime->window(), &recordedW, &recordedH);
+    EXPECT_EQ(recordedW, 1280) << "SDL's own record, which the game must not take";
+    EXPECT_EQ(runtime->displayWidth(), 1136);
+    EXPECT_EQ(runtime->displayHeight(), 640);
+    EXPECT_EQ(runtime->deviceInfo().screenWidth, 1136);
+    EXPECT_EQ(runtime->deviceInfo().screenHeight, 640);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1136x640"}));
+    const std::string window = x.findWindow("Skid Loop");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(x.pointer(window, true, 1100, 620));
+    ASSERT_TRUE(x.pointer(window, false, 1100, 620));
+    for (int i = 0; i < 60 && presses.empty(); ++i)
+        runtime->run(1);
+    EXPECT_EQ(presses, (std::vector<std::string>{"1100,620"}));
 }
 
 TEST(DesktopRuntime, RunPumpsTheRequestedFrames) {

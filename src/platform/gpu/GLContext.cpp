@@ -1,5 +1,6 @@
 #include "platform/gpu/GLContext.h"
 
+#include "platform/WindowPixels.h"
 #include "platform/gpu/GLFunctions.h"
 #include "platform/gpu/GPULog.h"
 #include "platform/gpu/PixelPacking.h"
@@ -582,8 +583,7 @@ void GLContext::releaseContext() {
 
 void GLContext::doConfigureBackBuffer(int WIDTH, int HEIGHT, int, bool) {
     _core->bind();
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(_core->window, &drawableWidth, &drawableHeight);
+    const auto [drawableWidth, drawableHeight] = drawablePixels(_core->window);
     if (WIDTH > drawableWidth || HEIGHT > drawableHeight)
         gpuLog("configureBackBuffer: " + std::to_string(WIDTH) + " x " + std::to_string(HEIGHT) +
                " is larger than the window's " + std::to_string(drawableWidth) + " x " +
@@ -594,8 +594,7 @@ void GLContext::doConfigureBackBuffer(int WIDTH, int HEIGHT, int, bool) {
 }
 
 void GLContext::placeViewport() {
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(_core->window, &drawableWidth, &drawableHeight);
+    const auto [drawableWidth, drawableHeight] = drawablePixels(_core->window);
     if (drawableHeight == _drawableHeight) return;
     _drawableHeight = drawableHeight;
     // The back buffer is the window's top-left corner; GL counts rows from the bottom.
@@ -786,8 +785,7 @@ RgbaImage GLContext::doReadBackBuffer() {
         gpuLog("readBackBuffer: no back buffer was configured");
         return image;
     }
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(_core->window, &drawableWidth, &drawableHeight);
+    const auto [drawableWidth, drawableHeight] = drawablePixels(_core->window);
     image.width = _backBufferWidth;
     image.height = _backBufferHeight;
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;
