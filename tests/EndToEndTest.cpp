@@ -728,6 +728,11 @@ struct SmallWindow {
     int windowW, windowH;
 };
 
+// Named by its driver in the test list.
+void PrintTo(const SmallWindow& WINDOW, std::ostream* OUT) {
+    *OUT << WINDOW.name;
+}
+
 class PhoneStartInASmallWindow : public EndToEnd, public ::testing::WithParamInterface<SmallWindow> {};
 
 // The share of pure black pixels in [X0, X1) x [Y0, Y1) of SHOT.
