@@ -219,7 +219,7 @@ void Engine::cannotStart(const std::string& WHY) {
 
 void Engine::pageFileFailed(const PageBase& PAGE, const std::filesystem::path& FILE, const std::string& WHY,
                             std::function<std::shared_ptr<PageBase>()> FALLBACK) {
-    if (_page.get() != &PAGE) return; // a page already replaced decides nothing
+    if (pageSerial() != PAGE.serial) return; // a page already replaced decides nothing
     const std::string damaged = FILE.string() + " is damaged: reinstall the game";
     debug("Engine: the page " + PAGE.id + " cannot be shown: " + WHY);
     if (!_pageShown) {
@@ -234,11 +234,11 @@ void Engine::pageFileFailed(const PageBase& PAGE, const std::filesystem::path& F
     }
     trace("Engine: the page " + PAGE.id + " cannot be shown, " + damaged + "; back to a page without it");
     std::weak_ptr<int> alive = _alive;
-    std::weak_ptr<PageBase> shown = _page;
+    const std::uint64_t shown = PAGE.serial;
     // Later: the page is inside its own load's report, which the page change would destroy.
     platform::MainThreadQueue::instance().post([this, alive, shown, FALLBACK = std::move(FALLBACK)] {
         if (alive.expired()) return;
-        if (auto page = shown.lock(); page && page == _page && !page->destroyed()) setPage(FALLBACK());
+        if (pageSerial() == shown && !_page->destroyed()) setPage(FALLBACK());
     });
 }
 
