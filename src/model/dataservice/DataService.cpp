@@ -113,7 +113,10 @@ void DataService::start() {
 int DataService::writeError(const std::filesystem::path& FOLDER) {
     // A real write: permission bits say nothing of read-only mounts, and nothing at all to root.
     const std::filesystem::path probe = FOLDER / ".write-probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Made afresh: a FIFO left in its place would block the start, a link would have the probe write over
+    // the file it points to.
+    ::unlink(probe.c_str());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     int error = 0;
     ssize_t written = 0;

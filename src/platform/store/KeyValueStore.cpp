@@ -19,9 +19,12 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// Writes all of TEXT to a new file and syncs it; false with errno set on failure.
+// Writes all of TEXT to a new file and syncs it; false with errno set on failure. Whatever stood at PATH
+// goes first and the file is made afresh: a FIFO left there would block the open, a link would have the
+// write land on the file it points to.
 bool writeSynced(const std::filesystem::path& PATH, const std::string& TEXT) {
-    int fd = ::open(PATH.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(PATH.c_str());
+    int fd = ::open(PATH.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const char* data = TEXT.data();
     std::size_t left = TEXT.size();

@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -162,6 +170,52 @@ TEST_F(DataServiceTest, TheRecordsAreReadableByThePlayerAlone) {
     }
     EXPECT_EQ(mode(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ::umask(umask);
+}
+
+// The write probe's file is the service's own: a FIFO left in its place would block the start until
+// something read it, a link would have the probe write over the file it points to.
+TEST_F(DataServiceTest, WhatStandsWhereTheWriteProbeGoesIsReplaced) {
+    const std::filesystem::path probe = folders.storage / ".write-probe";
+    const std::filesystem::path victim = folders.storage / "elsewhere.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(probe.c_str(), 0600), 0); }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(victim, probe); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folders.storage);
+        std::filesystem::remove(probe);
+        std::ofstream(victim) << "kept";
+        c.make();
+        // Lets a start blocked on the FIFO go on after a while, so that the test ends.
+        std::atomic<bool> started = false, unblocked = false;
+        std::thread watch([&] {
+            for (int i = 0; i < 500 && !started; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (started) return;
+            struct stat info {};
+            if (::lstat(probe.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+            const int reader = ::open(probe.c_str(), O_RDONLY | O_NONBLOCK);
+            unblocked = true;
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (reader >= 0) ::close(reader);
+        });
+        {
+            auto service = startReady();
+            started = true;
+            watch.join();
+            EXPECT_FALSE(unblocked) << "the start waited on what stood in the probe's place";
+            EXPECT_TRUE(service->inited());
+        }
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(probe)));
+    }
 }
 
 // A records table from before ghosts gets the column and keeps every row.

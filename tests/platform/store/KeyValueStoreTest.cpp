@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::store::KeyValueStore;
 
@@ -175,4 +179,42 @@ TEST_F(KeyValueStoreTest, TheFileGrowsWithWhatItHoldsAndNeverPastWhatIsRead) {
     EXPECT_TRUE(store.has("big"));
     EXPECT_EQ(read(_folder / "skid-loop.json"), written);
     EXPECT_EQ(KeyValueStore(_folder, "skid-loop").getInt("key19"), 19);
+}
+
+// The temporary file of a write is the store's own: a FIFO left in its place would block the write (and the
+// start with it) until something read it, a link would have the settings overwrite the file it points to.
+TEST_F(KeyValueStoreTest, WhatStandsWhereTheTemporaryFileGoesIsReplaced) {
+    const std::filesystem::path temporary = _folder / "skid-loop.json.tmp";
+    const std::filesystem::path victim = _folder / "elsewhere.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(victim, temporary); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(_folder);
+        std::filesystem::create_directories(_folder);
+        std::ofstream(victim) << "kept";
+        c.make();
+        KeyValueStore store(_folder, "skid-loop");
+        auto written = std::async(std::launch::async, [&] { return store.setInt("mute", 1); });
+        const bool ended = written.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended) {
+            // Lets a write blocked on the FIFO go on, so that the test ends.
+            const int reader = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+            written.wait();
+            if (reader >= 0) ::close(reader);
+        }
+        EXPECT_TRUE(ended) << "the write waited on what stood in its temporary file's place";
+        EXPECT_TRUE(written.get());
+        EXPECT_EQ(read(_folder / "skid-loop.json"), "{\"mute\":1}\n");
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(_folder / "skid-loop.json")));
+        EXPECT_EQ(read(victim), "kept");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+    }
 }
