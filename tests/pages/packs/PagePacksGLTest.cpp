@@ -128,7 +128,9 @@ TEST_P(PagePacksLanguageGLTest, TitlesAtOneSizeBrokenOnlyAtBlanks) {
     Translation::FILE_PATH = std::string(SKIDLOOP_ASSETS_DIR) + "/translation.json";
     Translation::setLanguage(language.code);
     ASSERT_EQ(Translation::language, language.code);
-    if (std::string(language.code) != "en") ASSERT_NE(Translation::getPackName(0), "green meadows");
+    if (std::string(language.code) != "en") {
+        ASSERT_NE(Translation::getPackName(0), "green meadows");
+    }
     openPacks();
     frames(90);
     GPUFont& font = *GPUManager::instance->getFont("fontDF");
@@ -152,8 +154,11 @@ TEST_P(PagePacksLanguageGLTest, TitlesAtOneSizeBrokenOnlyAtBlanks) {
             word->destroy();
             from = blank + 1;
         }
-        for (const GPUSprite* glyph : title.sprites)
-            if (!wordTooLong) EXPECT_DOUBLE_EQ(glyph->scale(), full);
+        if (!wordTooLong) {
+            for (const GPUSprite* glyph : title.sprites) {
+                EXPECT_DOUBLE_EQ(glyph->scale(), full);
+            }
+        }
         // The lines' boxes, ascent to descent, end at the picture's top; the first starts on screen. The
         // title's own y is its offset in the item, which the item's panel placed.
         const double top = item.panel->y() + title.y();
