@@ -767,6 +767,8 @@ void GLContext::doDrawTriangles(IndexBuffer& INDEX_BUFFER, int FIRST_INDEX, int 
         auto buffer = stream.buffer.lock();
         if (!buffer) continue;
         auto& vertices = static_cast<GLVertexBuffer&>(*buffer);
+        // A disposed buffer still held here has no storage to point the stream at.
+        if (vertices.name() == 0) continue;
         // An upload since the stream was set moved the buffer on to another storage.
         if (vertices.name() != _streamNames[static_cast<std::size_t>(s)])
             doSetVertexBufferAt(s, &vertices, stream.offset, stream.format);
