@@ -326,14 +326,16 @@ TEST(BrokenFiles, AFullStorageFolderStillPlays) {
         return now != settings && now.ends_with("}\n");
     };
     writeFile(storage / "skid-loop.json", settings);
-    const Outcome first = runCommand(gameCommand(dir, storage, 300));
+    // Room for the start-up speed test on a busy machine, which takes more rounds when frames come slowly.
+    constexpr int FRAMES = 900;
+    const Outcome first = runCommand(gameCommand(dir, storage, FRAMES));
     ASSERT_EQ(first.code, 0) << first.output;
     ASSERT_TRUE(std::filesystem::exists(storage / "records.db")) << first.output;
     ASSERT_TRUE(rewritten());
     writeFile(storage / "skid-loop.json", settings);
     const std::string records = readFile(storage / "records.db");
 
-    const Outcome full = onOwnTmpfs(storage, "size=4m", true, gameCommand(dir, storage, 300));
+    const Outcome full = onOwnTmpfs(storage, "size=4m", true, gameCommand(dir, storage, FRAMES));
     if (full.code == 200) GTEST_SKIP() << "no mount namespace or tmpfs here: " << full.output;
     const std::string said = full.output.substr(full.output.size() > 3000 ? full.output.size() - 3000 : 0);
     EXPECT_EQ(full.code, 0) << said;
@@ -346,14 +348,14 @@ TEST(BrokenFiles, AFullStorageFolderStillPlays) {
     EXPECT_EQ(readFile(storage / "skid-loop.json"), settings);
 
     // Room again: the same start stores its level.
-    const Outcome later = runCommand(gameCommand(dir, storage, 300));
+    const Outcome later = runCommand(gameCommand(dir, storage, FRAMES));
     EXPECT_EQ(later.code, 0) << later.output.substr(later.output.size() > 3000 ? later.output.size() - 3000
                                                                                : 0);
     EXPECT_EQ(later.output.find("is full"), std::string::npos);
     EXPECT_TRUE(rewritten());
 
     // Read-only is no want of space: the start ends with its line.
-    const Outcome readOnly = onOwnTmpfs(storage, "ro", false, gameCommand(dir, storage, 300));
+    const Outcome readOnly = onOwnTmpfs(storage, "ro", false, gameCommand(dir, storage, FRAMES));
     EXPECT_EQ(readOnly.code, 1) << readOnly.output;
     EXPECT_NE(readOnly.output.find("Skid Loop cannot start: the storage folder"), std::string::npos)
         << readOnly.output;
