@@ -134,10 +134,16 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     const bool holdCut = CUT_MS && (!best.run.finished || best.run.time > *CUT_MS);
     const int minLap = FASTEST_MS ? roundToInt32(0.85 * *FASTEST_MS / TRACK.laps) : 0;
     std::vector<Rhythm> cells;
+    // The grid is raced to one limit (the cut, or the hold race), so that its cells rank by their own times
+    // whatever order they were raced in; the refinement only to the best so far.
+    const int holdMs = best.run.finished ? best.run.time : HeadlessRace::MAX_FRAMES * 1000 / 60;
+    const int gridMs = holdCut ? *CUT_MS : holdMs;
+    bool inGrid = true;
     auto tryPair = [&](int ON, int OFF) {
         Rhythm r{ON, OFF, {}};
         int bestMs = best.run.finished ? best.run.time : HeadlessRace::MAX_FRAMES * 1000 / 60;
         if (holdCut && best.on == 300 && best.off == 0) bestMs = *CUT_MS;
+        if (inGrid) bestMs = gridMs;
         const auto pattern = ThrottlePattern::parse(std::to_string(ON) + "/" + std::to_string(OFF));
         r.run = racePlayer(TRACK, *pattern, framesOf(bestMs) + 1, lapLimits(TRACK.laps, bestMs, minLap));
         if (r.run.finished) cells.push_back(r);
@@ -149,6 +155,7 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     for (int on = 5; on <= 300; on += STEP)
         for (int off = 1; off < 5; ++off)
             tryPair(on, off);
+    inGrid = false;
     // The grid's best cells, then every pair around them.
     std::sort(cells.begin(), cells.end(),
               [](const Rhythm& A, const Rhythm& B) { return A.run.frames < B.run.frames; });
