@@ -156,6 +156,11 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
         for (int off = 1; off < 5; ++off)
             tryPair(on, off);
     inGrid = false;
+    // Short presses with short lifts act as a steady part throttle, the strongest rhythms of all: every pair
+    // of them.
+    for (int on = 5; on <= 40; ++on)
+        for (int off = 1; off <= 12; ++off)
+            if (!((on - 5) % STEP == 0 && (off % STEP == 0 || off < 5))) tryPair(on, off);
     // The grid's best cells, then every pair around them.
     std::sort(cells.begin(), cells.end(),
               [](const Rhythm& A, const Rhythm& B) { return A.run.frames < B.run.frames; });
@@ -163,6 +168,9 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     // A copy: the refinement's races add cells.
     const std::vector<Rhythm> top = cells;
     std::map<std::pair<int, int>, int> tried;
+    for (int on = 5; on <= 40; ++on)
+        for (int off = 1; off <= 12; ++off)
+            tried[{on, off}] = 1;
     for (const Rhythm& c : top)
         for (int on = std::max(5, c.on - 4); on <= std::min(300, c.on + 4); ++on)
             for (int off = std::max(1, c.off - 4); off <= std::min(300, c.off + 4); ++off)

@@ -35,10 +35,11 @@ struct Rhythm {
 };
 
 // The fastest fixed rhythm "ON/OFF" for ON in 5..300 and OFF in 0..300: a grid of every STEP-th pair (and
-// OFF 1 to 4 for each ON of the grid), then every pair within 4 of the grid's eight best cells; OFF 0 is the
-// hold race. FASTEST_MS, when known, cuts a race as soon as the laps left (each at least 0.85 of the fastest
-// race's average lap) could not make it faster than the best so far; CUT_MS, when given, cuts every race
-// slower than it (a rhythm slower than it is then reported as the hold race).
+// OFF 1 to 4 for each ON of the grid), every pair of ON 5..40 and OFF 1..12, then every pair within 4 of the
+// grid's eight best cells; OFF 0 is the hold race. FASTEST_MS, when known, cuts a race as soon as the laps
+// left (each at least 0.85 of the fastest race's average lap) could not make it faster than the best so far;
+// CUT_MS, when given, cuts every race slower than it (a rhythm slower than it is then reported as the hold
+// race).
 Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5);
 
 // The fastest race the search finds: the throttle's toggle frames (from released) and its run. Greedy per
