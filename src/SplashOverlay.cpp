@@ -6,17 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-int powerOfTwoAtLeast(int VALUE) {
-    int side = 1;
-    while (side < VALUE && side < platform::GPUContext::MAX_TEXTURE_SIZE)
-        side *= 2;
-    return side;
-}
-
-} // namespace
-
 SplashOverlay::SplashOverlay() = default;
 SplashOverlay::~SplashOverlay() = default;
 
@@ -52,18 +41,23 @@ void SplashOverlay::prepare(platform::GPUContext& CONTEXT) {
         _pictureChanged = true;
     }
     if (_pictureChanged && _picture && !_picture->isEmpty()) {
-        // Textures have power-of-two sides: the picture sits in the top-left corner of a transparent one.
-        _textureWidth = powerOfTwoAtLeast(_picture->width());
-        _textureHeight = powerOfTwoAtLeast(_picture->height());
-        Bitmap padded(_textureWidth, _textureHeight, true, 0x00000000);
-        const int w = std::min(_picture->width(), _textureWidth),
-                  h = std::min(_picture->height(), _textureHeight);
-        for (int row = 0; row < h; ++row)
-            std::copy_n(_picture->pixels() + static_cast<std::size_t>(row) * _picture->width() * 4, w * 4,
-                        padded.pixels() + static_cast<std::size_t>(row) * _textureWidth * 4);
+        // A texture of the picture's own size: a power-of-two one around it would be two and a half times
+        // the memory, which some drivers keep after the splash is gone.
+        _textureWidth = std::min(_picture->width(), GPUContext::MAX_TEXTURE_SIZE);
+        _textureHeight = std::min(_picture->height(), GPUContext::MAX_TEXTURE_SIZE);
         _texture = CONTEXT.createTexture(_textureWidth, _textureHeight, TextureFormat::BGRA);
-        // An opaque picture on transparent black padding is already premultiplied: no copy of the whole.
-        _texture->uploadFromPixels(padded.data(), 0, !_picture->transparent());
+        // An opaque picture is its own premultiplied form: no copy of the whole.
+        if (_textureWidth == _picture->width() && _textureHeight == _picture->height()) {
+            _texture->uploadFromPixels(_picture->data(), 0, !_picture->transparent());
+        } else {
+            // Only a picture larger than any texture is cut, to its top-left corner.
+            Bitmap cut(_textureWidth, _textureHeight, true, 0x00000000);
+            for (int row = 0; row < _textureHeight; ++row)
+                std::copy_n(_picture->pixels() + static_cast<std::size_t>(row) * _picture->width() * 4,
+                            _textureWidth * 4,
+                            cut.pixels() + static_cast<std::size_t>(row) * _textureWidth * 4);
+            _texture->uploadFromPixels(cut.data(), 0, !_picture->transparent());
+        }
     }
     _pictureChanged = false;
 }
