@@ -68,3 +68,28 @@ INSTANTIATE_TEST_SUITE_P(
                         670, 672, 682, 684, 695, 696, 706, 708, 718, 720, 730, 732, 742, 744},
                        ""}),
     [](const ::testing::TestParamInfo<DifficultyCase>& INFO) { return std::string(INFO.param.name); });
+
+namespace {
+class FastestSearch : public RaceFixture {};
+} // namespace
+
+// On the rectangle whose curves throw a held car off, braking costs less than a crash: from the hold race
+// alone the search lets go before the curves and beats the hold race without a crash. Its frames replay the
+// race, and the same budget finds the same race.
+TEST_F(FastestSearch, BrakesBeforeTheCurvesRatherThanCrash) {
+    RaceTrack race(readText(SKIDLOOP_FIXTURES "/difficulty/mixed_rect.json"), 1, 17);
+    const tools::PlayerRun hold =
+        tools::racePlayer(race.track, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
+    ASSERT_TRUE(hold.finished);
+    ASSERT_GT(hold.crashes, 0);
+    constexpr long long STEPS = 180'000;
+    const tools::FastestRace found = tools::searchFastest(race.track, {}, STEPS);
+    ASSERT_TRUE(found.run.finished);
+    EXPECT_EQ(found.run.crashes, 0);
+    EXPECT_LT(found.run.time, hold.time);
+    const tools::PlayerRun replay =
+        tools::racePlayer(race.track, ThrottlePattern::toggles(found.toggles), HeadlessRace::MAX_FRAMES);
+    EXPECT_EQ(replay.time, found.run.time);
+    EXPECT_EQ(replay.crashes, found.run.crashes);
+    EXPECT_EQ(tools::searchFastest(race.track, {}, STEPS).toggles, found.toggles);
+}

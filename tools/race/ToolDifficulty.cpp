@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -97,8 +100,19 @@ std::vector<int> lapLimits(int LAPS, int BEST_MS, int MIN_LAP_MS) {
 
 } // namespace
 
-PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_FRAMES,
-                     const std::vector<int>& LAP_LIMITS) {
+namespace {
+
+// Where the car is along its race: the pieces of its lane's road passed since the start, laps counted (the
+// end-to-end test presses by the same measure).
+double racePlace(const Simulation& SIM) {
+    const double half = SIM.path.numSegments() / 2;
+    return SIM.car->runningLaps * half + std::fmod(SIM.car->progress - 0.5 + 2 * half, half);
+}
+
+// Races the player's car alone, the throttle held as DECIDE answers before each step (it sees the car and
+// its place). TRACE, when given, gets the car's place before every step and after the last.
+PlayerRun raceBy(TrackData& TRACK, const std::function<bool(const SimCar&, double)>& DECIDE, int MAX_FRAMES,
+                 const std::vector<int>& LAP_LIMITS, std::vector<double>* TRACE) {
     PlayerRun run;
     std::string error;
     std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &error);
@@ -108,7 +122,9 @@ PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_F
     auto listener = sim->signalLap.add([&sim](SimCar* CAR) { HeadlessRace::onLap(*sim, CAR); });
     sim->beginRace();
     for (int frame = 0; sim->running && frame < MAX_FRAMES; ++frame) {
-        const bool press = PATTERN.at(car.runningFrames);
+        const double place = racePlace(*sim);
+        if (TRACE) TRACE->push_back(place);
+        const bool press = DECIDE(car, place);
         if (press != car.acceleration()) car.acceleration(press);
         const int crashes = car.crashes;
         sim->step(false);
@@ -116,6 +132,7 @@ PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_F
         const size_t lap = car.lapTimes.size();
         if (sim->running && lap < LAP_LIMITS.size() && car.runningFrames > LAP_LIMITS[lap]) break;
     }
+    if (TRACE) TRACE->push_back(racePlace(*sim));
     run.frames = car.runningFrames;
     run.crashes = car.crashes;
     run.finished = static_cast<int>(car.lapTimes.size()) >= TRACK.laps;
@@ -124,6 +141,15 @@ PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_F
     sim->signalLap.remove(listener);
     sim->destroy();
     return run;
+}
+
+} // namespace
+
+PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_FRAMES,
+                     const std::vector<int>& LAP_LIMITS) {
+    return raceBy(
+        TRACK, [&](const SimCar& CAR, double) { return PATTERN.at(CAR.runningFrames); }, MAX_FRAMES,
+        LAP_LIMITS, nullptr);
 }
 
 Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP) {
@@ -179,72 +205,304 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     return best;
 }
 
-FastestRace searchFastest(TrackData& TRACK, const std::vector<int>& SEED, double SECONDS) {
-    const auto begin = std::chrono::steady_clock::now();
-    auto timeLeft = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < SECONDS;
-    };
-    auto race = [&](const std::vector<int>& TOGGLES, const PlayerRun& BEST) {
-        const int cut = BEST.finished ? BEST.frames + 1 : HeadlessRace::MAX_FRAMES;
-        return racePlayer(TRACK, ThrottlePattern::toggles(TOGGLES), cut);
-    };
-    FastestRace best{{0}, {}};
-    best.run = racePlayer(TRACK, ThrottlePattern::toggles(best.toggles), HeadlessRace::MAX_FRAMES);
-    auto consider = [&](const std::vector<int>& TOGGLES) {
-        PlayerRun r = race(TOGGLES, best.run);
-        if (!faster(r, best.run)) return false;
-        best = {TOGGLES, std::move(r)};
-        return true;
-    };
+namespace {
 
-    // 1. Greedy from the start: at each crash, a release before it and a press again after.
-    int cursor = -1;
-    for (int guard = 0; guard < 400 && timeLeft(); ++guard) {
-        const auto crash = std::find_if(best.run.crashFrames.begin(), best.run.crashFrames.end(),
-                                        [&](int F) { return F > cursor; });
-        if (crash == best.run.crashFrames.end()) break;
-        const int c = *crash;
-        const std::vector<int> base = best.toggles;
-        const int after = base.back() + 1;
-        int bestRelease = -1, bestLength = 0;
-        auto withPair = [&](int RELEASE, int LENGTH) {
-            std::vector<int> t = base;
-            t.push_back(RELEASE);
-            t.push_back(RELEASE + LENGTH);
-            if (consider(t)) bestRelease = RELEASE, bestLength = LENGTH;
-        };
-        for (int r = std::max(after, c - 160); r < c; r += 8)
-            for (int l = 4; l <= 124; l += 8)
-                withPair(r, l);
-        if (bestRelease >= 0) {
-            const int r0 = bestRelease, l0 = bestLength;
-            for (int r = std::max(after, r0 - 7); r <= r0 + 7; ++r)
-                for (int l = std::max(1, l0 - 7); l <= l0 + 7; ++l)
-                    if (r != r0 || l != l0) withPair(r, l);
-        }
-        cursor = c + 20;
-    }
-    // 2. The seed (a rhythm's toggles), when it beats the greedy race.
-    if (!SEED.empty()) consider(SEED);
-    // 3. Every toggle moved by a few frames, and every release dropped, while it helps.
-    for (bool moved = true; moved && timeLeft();) {
-        moved = false;
-        for (size_t i = 1; i < best.toggles.size() && timeLeft(); ++i) {
-            for (int d : {-8, 8, -4, 4, -2, 2, -1, 1}) {
-                std::vector<int> t = best.toggles;
-                t[i] += d;
-                const int low = t[i - 1], high = i + 1 < t.size() ? t[i + 1] : 1 << 30;
-                if (t[i] <= low || t[i] >= high) continue;
-                if (consider(t)) moved = true;
+// A race told by places: the throttle toggles (from released) as the car first reaches each of PLACES
+// (ascending), one a step; released at a standstill it presses at once, as its next place would never come.
+// The frames the toggles fell on replay it exactly.
+struct PlacedRace {
+    std::vector<double> places;
+    PlayerRun run;
+    std::vector<int> toggles;
+    // The car's place before every step.
+    std::vector<double> trace;
+};
+
+PlacedRace racePlaces(TrackData& TRACK, std::vector<double> PLACES, int MAX_FRAMES) {
+    PlacedRace p;
+    p.places = std::move(PLACES);
+    size_t next = 0;
+    bool pressed = false;
+    double last = -1;
+    p.run = raceBy(
+        TRACK,
+        [&](const SimCar& CAR, double PLACE) {
+            const bool still = PLACE <= last;
+            last = PLACE;
+            if (next < p.places.size() && PLACE >= p.places[next]) {
+                pressed = !pressed;
+                ++next;
+                p.toggles.push_back(CAR.runningFrames);
+            } else if (!pressed && still) {
+                pressed = true;
+                if (next < p.places.size()) ++next;
+                p.toggles.push_back(CAR.runningFrames);
             }
-            if (i + 1 < best.toggles.size()) {
-                std::vector<int> t = best.toggles;
-                t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
-                if (consider(t)) moved = true;
+            return pressed;
+        },
+        MAX_FRAMES, {}, &p.trace);
+    return p;
+}
+
+// Whether A is better than B: faster, and at the same time with fewer crashes.
+bool better(const PlayerRun& A, const PlayerRun& B) {
+    if (faster(A, B)) return true;
+    return A.finished && B.finished && A.frames == B.frames && A.crashes < B.crashes;
+}
+
+// The released stretches of PLACES with [FROM, TO) added, as toggles from released again.
+std::vector<double> withLift(const std::vector<double>& PLACES, double FROM, double TO) {
+    std::vector<std::pair<double, double>> lifts;
+    const double before = -1e18, after = 1e18;
+    lifts.push_back({before, PLACES.empty() ? after : PLACES[0]});
+    for (size_t i = 1; i < PLACES.size(); i += 2)
+        lifts.push_back({PLACES[i], i + 1 < PLACES.size() ? PLACES[i + 1] : after});
+    lifts.push_back({FROM, TO});
+    std::sort(lifts.begin(), lifts.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto& l : lifts) {
+        if (!merged.empty() && l.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, l.second);
+        else
+            merged.push_back(l);
+    }
+    std::vector<double> out;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (i > 0) out.push_back(merged[i].first);
+        if (merged[i].second < after) out.push_back(merged[i].second);
+    }
+    return out;
+}
+
+// A small deterministic generator: the same budget gives the same race on every machine.
+struct SplitMix {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    // LOW..HIGH inclusive.
+    int in(int LOW, int HIGH) {
+        return LOW + static_cast<int>(next() % static_cast<std::uint64_t>(HIGH - LOW + 1));
+    }
+};
+
+class FastestSearch {
+public:
+    FastestSearch(TrackData& TRACK, long long STEPS) : _track(TRACK), _stepsLeft(STEPS) {}
+
+    bool budget() const { return _stepsLeft > _floor; }
+    // The search from here on spends up to STEPS (all that is left when negative).
+    void spend(long long STEPS) { _floor = STEPS < 0 ? 0 : std::max(0LL, _stepsLeft - STEPS); }
+
+    // Races PLACES against CURRENT and takes it when better (the best of all too).
+    bool tryPlaces(std::vector<double> PLACES, PlacedRace& CURRENT) {
+        if (!budget()) return false;
+        const int cut = CURRENT.run.finished ? CURRENT.run.frames + 1 : HeadlessRace::MAX_FRAMES;
+        PlacedRace r = racePlaces(_track, std::move(PLACES), cut);
+        _stepsLeft -= r.run.frames;
+        if (!better(r.run, CURRENT.run)) return false;
+        CURRENT = std::move(r);
+        if (better(CURRENT.run, best.run)) best = CURRENT;
+        return true;
+    }
+
+    // The places of a race's toggles as it raced them: a toggle moved by frames lands where the car was then.
+    static std::vector<double> placesOf(const PlacedRace& R) {
+        std::vector<double> p;
+        for (int f : R.toggles)
+            p.push_back(R.trace[static_cast<size_t>(f)]);
+        return p;
+    }
+    static double placeAt(const PlacedRace& R, int FRAME) {
+        return R.trace[static_cast<size_t>(std::clamp(FRAME, 0, static_cast<int>(R.trace.size()) - 1))];
+    }
+    // The place a lift released at frame FROM of R presses again at: LENGTH steps at the speed it had there.
+    static double pressPlace(const PlacedRace& R, int FROM, int LENGTH) {
+        const double speed = std::max(placeAt(R, FROM + 1) - placeAt(R, FROM), 1e-3);
+        return placeAt(R, FROM) + LENGTH * speed;
+    }
+
+    // For every crash of CURRENT in turn: a lift released up to 4 s before it and pressed again after up to
+    // 4 s of its speed: a grid denser near the crash, then a pattern search around its best cell.
+    void brakeForCrashes(PlacedRace& CURRENT) {
+        static constexpr int BEFORE[] = {2, 6, 12, 20, 30, 42, 56, 72, 90, 115, 145, 180, 240};
+        static constexpr int LENGTH[] = {1, 3, 6, 10, 16, 24, 34, 46, 62, 85, 115, 160, 240};
+        double cursor = -1;
+        for (int guard = 0; guard < 400 && budget(); ++guard) {
+            int crash = -1;
+            for (int c : CURRENT.run.crashFrames)
+                if (placeAt(CURRENT, c) > cursor) {
+                    crash = c;
+                    break;
+                }
+            if (crash < 0) break;
+            const PlacedRace base = CURRENT;
+            const std::vector<double> places = placesOf(base);
+            int bestFrom = -1, bestLength = 0;
+            auto tryLift = [&](int FROM, int LENGTH) {
+                if (FROM < 1 || LENGTH < 1) return false;
+                if (!tryPlaces(withLift(places, placeAt(base, FROM), pressPlace(base, FROM, LENGTH)),
+                               CURRENT))
+                    return false;
+                bestFrom = FROM, bestLength = LENGTH;
+                return true;
+            };
+            for (int before : BEFORE)
+                for (int length : LENGTH)
+                    tryLift(crash - before, length);
+            if (bestFrom >= 0)
+                for (int step : {16, 8, 4, 2, 1})
+                    for (bool moved = true; moved && budget();) {
+                        moved = false;
+                        for (const auto& [df, dl] : {std::pair{-step, 0}, std::pair{step, 0},
+                                                     std::pair{0, -step}, std::pair{0, step}})
+                            if (tryLift(bestFrom + df, bestLength + dl)) moved = true;
+                    }
+            cursor = placeAt(base, crash) + 0.5;
+        }
+    }
+
+    // Every toggle of CURRENT (those from FIRST to LAST) moved by frames of its race, every lift moved whole
+    // and dropped, while it helps; the other toggles keep their places.
+    void descend(PlacedRace& CURRENT, size_t FIRST, size_t LAST, std::initializer_list<int> STEPS) {
+        for (bool moved = true; moved && budget();) {
+            moved = false;
+            for (size_t i = std::max<size_t>(FIRST, 1); i < CURRENT.toggles.size() && i <= LAST && budget();
+                 ++i) {
+                for (int step : STEPS)
+                    for (int sign : {-1, 1})
+                        while (budget() && i < CURRENT.toggles.size()) {
+                            const std::vector<int>& t = CURRENT.toggles;
+                            const int f = t[i] + sign * step;
+                            const int low = t[i - 1], high = i + 1 < t.size() ? t[i + 1] : CURRENT.run.frames;
+                            if (f <= low || f >= high) break;
+                            std::vector<double> p = placesOf(CURRENT);
+                            p[i] = placeAt(CURRENT, f);
+                            if (!tryPlaces(p, CURRENT)) break;
+                            moved = true;
+                        }
+                // A lift (released at i) moved whole, and dropped.
+                if (i % 2 == 1 && i + 1 < CURRENT.toggles.size()) {
+                    for (int step : STEPS)
+                        for (int sign : {-1, 1})
+                            while (budget() && i + 1 < CURRENT.toggles.size() && i % 2 == 1) {
+                                const std::vector<int>& t = CURRENT.toggles;
+                                const int f = t[i] + sign * step, g = t[i + 1] + sign * step;
+                                const int low = t[i - 1],
+                                          high = i + 2 < t.size() ? t[i + 2] : CURRENT.run.frames;
+                                if (f <= low || g >= high) break;
+                                std::vector<double> p = placesOf(CURRENT);
+                                p[i] = placeAt(CURRENT, f);
+                                p[i + 1] = placeAt(CURRENT, g);
+                                if (!tryPlaces(p, CURRENT)) break;
+                                moved = true;
+                            }
+                    if (i + 1 < CURRENT.toggles.size()) {
+                        std::vector<double> p = placesOf(CURRENT);
+                        p.erase(p.begin() + static_cast<long>(i), p.begin() + static_cast<long>(i) + 2);
+                        if (tryPlaces(p, CURRENT)) moved = true;
+                    }
+                }
             }
         }
     }
-    return best;
+
+    // Kicks of the best race (a lift moved, added or dropped at random) each followed by a descent near the
+    // kick, taken when they end better, until the budget is spent.
+    void restarts(std::uint64_t SEED) {
+        SplitMix random{SEED};
+        while (budget()) {
+            PlacedRace kicked = best;
+            const int frames = kicked.run.frames;
+            std::vector<double> p = placesOf(kicked);
+            const int lifts = static_cast<int>(kicked.toggles.size()) / 2;
+            size_t around = 1;
+            const int kind = random.in(0, 9);
+            if (kind < 5 && lifts > 0) {
+                // A lift moved: its release and its press, each by up to half a second.
+                const size_t i = static_cast<size_t>(2 * random.in(1, lifts) - 1);
+                const auto& t = kicked.toggles;
+                const int low = t[i - 1], high = i + 2 < t.size() ? t[i + 2] : frames;
+                if (high - low < 3) continue;
+                const int f = std::clamp(t[i] + random.in(-30, 30), low + 1, high - 2);
+                const int g =
+                    i + 1 < t.size() ? std::clamp(t[i + 1] + random.in(-30, 30), f + 1, high - 1) : -1;
+                p[i] = placeAt(kicked, f);
+                if (g >= 0) p[i + 1] = placeAt(kicked, g);
+                around = i;
+            } else if (kind < 8 || lifts == 0) {
+                // A lift added anywhere, up to 1.5 s long.
+                const int f = random.in(1, std::max(1, frames - 2));
+                p = withLift(p, placeAt(kicked, f), pressPlace(kicked, f, random.in(1, 90)));
+                around =
+                    static_cast<size_t>(std::lower_bound(p.begin(), p.end(), placeAt(kicked, f)) - p.begin());
+            } else {
+                // A lift dropped.
+                const size_t i = static_cast<size_t>(2 * random.in(1, lifts) - 1);
+                if (i + 1 >= p.size()) continue;
+                p.erase(p.begin() + static_cast<long>(i), p.begin() + static_cast<long>(i) + 2);
+                around = i;
+            }
+            if (!budget()) break;
+            PlacedRace start = racePlaces(_track, p, HeadlessRace::MAX_FRAMES);
+            _stepsLeft -= start.run.frames;
+            if (!start.run.finished) continue;
+            if (better(start.run, best.run)) best = start;
+            descend(start, around > 4 ? around - 4 : 1, around + 4, {8, 4, 2, 1});
+        }
+    }
+
+    PlacedRace best;
+
+private:
+    TrackData& _track;
+    long long _stepsLeft;
+    long long _floor = 0;
+};
+
+} // namespace
+
+FastestRace searchFastest(TrackData& TRACK, const std::vector<std::vector<int>>& SEEDS, long long STEPS) {
+    FastestSearch search(TRACK, STEPS);
+    // The seeds raced by their frames (one of them may stay the answer) and by their places: each a start.
+    FastestRace byFrames{{0}, racePlayer(TRACK, ThrottlePattern::toggles({0}), HeadlessRace::MAX_FRAMES)};
+    std::vector<PlacedRace> starts{racePlaces(TRACK, {0}, HeadlessRace::MAX_FRAMES)};
+    for (const std::vector<int>& seed : SEEDS) {
+        if (seed.empty()) continue;
+        const ThrottlePattern pattern = ThrottlePattern::toggles(seed);
+        std::vector<double> trace, places;
+        const PlayerRun r = raceBy(
+            TRACK, [&](const SimCar& CAR, double) { return pattern.at(CAR.runningFrames); },
+            HeadlessRace::MAX_FRAMES, {}, &trace);
+        if (!r.finished) continue;
+        if (better(r, byFrames.run)) byFrames = {seed, r};
+        for (int f : seed)
+            if (f < r.frames) places.push_back(trace[static_cast<size_t>(f)]);
+        starts.push_back(racePlaces(TRACK, places, HeadlessRace::MAX_FRAMES));
+    }
+    search.best = starts.front();
+    for (const PlacedRace& s : starts)
+        if (better(s.run, search.best.run)) search.best = s;
+    // Each start braked for its crashes and searched on its own (the best race can lie in another's
+    // valley: a pulsed rhythm's many short lifts where the recorded race crashes), with an equal share of
+    // the first half of the budget; then the best of them again, and kicks of it.
+    const long long share = STEPS / 2 / static_cast<long long>(starts.size());
+    for (PlacedRace& s : starts) {
+        if (!s.run.finished) continue;
+        search.spend(share);
+        search.brakeForCrashes(s);
+        search.descend(s, 1, SIZE_MAX, {32, 16, 8, 4, 2, 1});
+    }
+    search.spend(-1);
+    PlacedRace current = search.best;
+    search.brakeForCrashes(current);
+    search.descend(current, 1, SIZE_MAX, {8, 4, 2, 1});
+    search.restarts(0x5eedull);
+    if (better(byFrames.run, search.best.run)) return byFrames;
+    return {search.best.toggles, search.best.run};
 }
 
 int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN) {
@@ -522,27 +780,34 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
 
 namespace {
 
-// skidloop-tools fastest CONTENT ID [--seconds S]: "id,laps,time,toggles" of the fastest race found.
+// skidloop-tools fastest CONTENT ID [--steps N]: "id,laps,time,toggles" of the fastest race found, seeded
+// with the recorded one (of the track's laps) and the best fixed rhythm.
 int runFastest(const std::vector<std::string>& ARGS) {
     if (ARGS.size() < 2) {
-        std::cerr << "usage: skidloop-tools fastest CONTENT ID [--seconds S]\n";
+        std::cerr << "usage: skidloop-tools fastest CONTENT ID [--steps N]\n";
         return 2;
     }
-    const double budget = ARGS.size() > 3 && ARGS[2] == "--seconds" ? std::atof(ARGS[3].c_str()) : 120;
+    const long long budget =
+        ARGS.size() > 3 && ARGS[2] == "--steps" ? std::atoll(ARGS[3].c_str()) : DEFAULT_FASTEST_STEPS;
     Quiet quiet;
     Loaded l;
     if (!load(ARGS[0], l, std::cerr, "fastest")) return 1;
     const int id = std::atoi(ARGS[1].c_str());
     for (ContentTrack& t : l.tracks) {
         if (t.id != id) continue;
+        std::vector<std::vector<int>> seeds;
+        const auto record = l.fastest.find(id);
+        if (record != l.fastest.end() && record->second.laps == t.laps)
+            seeds.push_back(record->second.toggles);
         const Rhythm rhythm = bestRhythm(*t.track, std::nullopt, std::nullopt);
-        std::vector<int> seed;
         if (rhythm.off > 0) {
+            std::vector<int> seed;
             const int period = rhythm.on + rhythm.off;
             for (int start = 0; start < rhythm.run.frames + period; start += period)
                 seed.push_back(start), seed.push_back(start + rhythm.on);
+            seeds.push_back(seed);
         }
-        FastestRace best = searchFastest(*t.track, seed, budget);
+        FastestRace best = searchFastest(*t.track, seeds, budget);
         // The toggles after the finish change nothing.
         while (best.toggles.size() > 1 && best.toggles.back() >= best.run.frames)
             best.toggles.pop_back();
@@ -559,19 +824,19 @@ int runFastest(const std::vector<std::string>& ARGS) {
     return 1;
 }
 
-// skidloop-tools fastest-content CONTENT [--jobs N] [--seconds S]: writes CONTENT/fastest.csv.
+// skidloop-tools fastest-content CONTENT [--jobs N] [--steps N] [--only ID,...]: writes CONTENT/fastest.csv
+// and prints per track the recorded race against the new one.
 int runFastestContent(const std::vector<std::string>& ARGS) {
     if (ARGS.empty()) {
-        std::cerr
-            << "usage: skidloop-tools fastest-content CONTENT [--jobs N] [--seconds S] [--only ID,...]\n";
+        std::cerr << "usage: skidloop-tools fastest-content CONTENT [--jobs N] [--steps N] [--only ID,...]\n";
         return 2;
     }
     int jobs = 6;
-    std::string budget = "120";
+    std::string budget = std::to_string(DEFAULT_FASTEST_STEPS);
     std::vector<int> only;
     for (size_t i = 1; i + 1 < ARGS.size(); i += 2) {
         if (ARGS[i] == "--jobs") jobs = std::max(1, std::atoi(ARGS[i + 1].c_str()));
-        if (ARGS[i] == "--seconds") budget = ARGS[i + 1];
+        if (ARGS[i] == "--steps") budget = ARGS[i + 1];
         if (ARGS[i] == "--only") {
             std::istringstream list(ARGS[i + 1]);
             for (std::string id; std::getline(list, id, ',');)
@@ -589,10 +854,15 @@ int runFastestContent(const std::vector<std::string>& ARGS) {
     for (const auto& t : l.tracks)
         if (only.empty() || std::find(only.begin(), only.end(), t.id) != only.end()) {
             ids.push_back(t.id);
-            commands.push_back({"fastest", content.string(), std::to_string(t.id), "--seconds", budget});
+            commands.push_back({"fastest", content.string(), std::to_string(t.id), "--steps", budget});
         }
     const auto outputs = runParallel(commands, jobs, "fastest-content");
     int failed = 0;
+    // The recorded and the new race raced again for their crashes.
+    Quiet quiet;
+    std::vector<ContentTrack> raced;
+    std::string error;
+    loadContent(content, raced, error);
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto line = outputs[i] ? readFastest(*outputs[i]) : std::map<int, FastestLine>{};
         const auto found = line.find(ids[i]);
@@ -604,6 +874,28 @@ int runFastestContent(const std::vector<std::string>& ARGS) {
         // A new search of every track replaces a record only when it is faster (or the laps changed); one of
         // listed tracks (their layouts changed) always does.
         const auto old = l.fastest.find(ids[i]);
+        {
+            for (ContentTrack& t : raced) {
+                if (t.id != ids[i]) continue;
+                auto crashes = [&](const std::vector<int>& TOGGLES) {
+                    return racePlayer(*t.track, ThrottlePattern::toggles(TOGGLES), HeadlessRace::MAX_FRAMES)
+                        .crashes;
+                };
+                std::cout << "track " << ids[i] << ": recorded ";
+                if (old != l.fastest.end())
+                    std::cout << seconds(old->second.time) << " s, " << crashes(old->second.toggles)
+                              << " crashes";
+                else
+                    std::cout << "none";
+                const FastestLine& n = found->second;
+                std::cout << "; found " << seconds(n.time) << " s, " << crashes(n.toggles) << " crashes";
+                if (old != l.fastest.end() && old->second.time > 0)
+                    std::cout << " (" << std::showpos
+                              << roundToInt32(100.0 * (n.time - old->second.time) / old->second.time)
+                              << std::noshowpos << "%)";
+                std::cout << "\n";
+            }
+        }
         if (!only.empty() || old == l.fastest.end() || old->second.laps != found->second.laps ||
             found->second.time < old->second.time)
             l.fastest[ids[i]] = found->second;

@@ -42,14 +42,20 @@ struct Rhythm {
 // race).
 Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5);
 
-// The fastest race the search finds: the throttle's toggle frames (from released) and its run. Greedy per
-// crash of the hold race (the latest release and the earliest press again that save the most time, a coarse
-// grid then every frame around its best), then a coordinate search of every toggle, within SECONDS.
+// The fastest race the search finds: the throttle's toggle frames (from released) and its run. It starts
+// from the best of the hold race and SEEDS (toggle frames: the recorded fastest race, the best rhythm's), so
+// it never answers a slower race than a seed. During the search a race is told by the car's places on the
+// road where it toggles, so that a lift moved or added leaves the later ones at their curves: for every
+// crash a lift released up to 4 s before it and up to 4 s long, every toggle and lift moved and every lift
+// dropped while it helps, then kicks of the best race each followed by a search near the kick. STEPS
+// (simulated steps of all its races) bounds it; the same budget gives the same race.
 struct FastestRace {
     std::vector<int> toggles;
     PlayerRun run;
 };
-FastestRace searchFastest(TrackData& TRACK, const std::vector<int>& SEED, double SECONDS);
+FastestRace searchFastest(TrackData& TRACK, const std::vector<std::vector<int>>& SEEDS, long long STEPS);
+// The budget of skidloop-tools fastest when none is given.
+constexpr long long DEFAULT_FASTEST_STEPS = 50'000'000;
 
 // What the rules judge on one track.
 struct TrackFigures {
