@@ -8,6 +8,7 @@
 #include "logic/SimCar.h"
 #include "logic/Simulation.h"
 #include "model/Model.h"
+#include "race/ToolRaceCut.h"
 #include "race/ToolTune.h"
 #include "utils/Rounding.h"
 
@@ -18,12 +19,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace tools {
 namespace {
@@ -152,7 +155,8 @@ PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_F
         LAP_LIMITS, nullptr);
 }
 
-Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP) {
+Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP,
+                  CutRacer* RACER) {
     Rhythm best;
     best.run = racePlayer(TRACK, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
     best.on = 300;
@@ -171,7 +175,9 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
         if (holdCut && best.on == 300 && best.off == 0) bestMs = *CUT_MS;
         if (inGrid) bestMs = gridMs;
         const auto pattern = ThrottlePattern::parse(std::to_string(ON) + "/" + std::to_string(OFF));
-        r.run = racePlayer(TRACK, *pattern, framesOf(bestMs) + 1, lapLimits(TRACK.laps, bestMs, minLap));
+        r.run =
+            RACER ? RACER->race(*pattern, bestMs, lapLimits(TRACK.laps, bestMs, minLap))
+                  : racePlayer(TRACK, *pattern, framesOf(bestMs) + 1, lapLimits(TRACK.laps, bestMs, minLap));
         if (r.run.finished) cells.push_back(r);
         if (faster(r.run, best.run)) best = r;
     };
@@ -532,6 +538,8 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
         faults.push_back(name + ": the fixed rhythm " + std::to_string(F.rhythm.on) + "/" +
                          std::to_string(F.rhythm.off) + " earns three trophies, " + raceText(F.rhythm.run) +
                          targets);
+    for (const std::string& fault : cornerFaults(name, F.corners))
+        faults.push_back(fault);
     if (!F.fastest) {
         faults.push_back(name + " has no recorded fastest race");
     } else if (!F.fastest->finished || F.fastest->time != F.fastestListed) {
@@ -548,19 +556,25 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
 
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          std::optional<int> CUT_MS, int STEP) {
+                          std::optional<int> CUT_MS, int STEP, bool BOUND) {
     TrackFigures f;
     f.id = ID;
     f.laps = TRACK.laps;
     std::copy(std::begin(TIMES), std::end(TIMES), f.times);
-    f.hold = racePlayer(TRACK, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
+    CutRacer racer(TRACK);
+    std::vector<CrashPlace> places;
+    f.hold = racer.race(ThrottlePattern::parse("hold").value(), std::nullopt, {}, &places);
+    std::vector<int> pieces, laps;
+    for (const CrashPlace& p : places)
+        pieces.push_back(p.piece), laps.push_back(p.lap);
+    if (racer.ready()) f.corners = tooFastCorners(racer.tiles(), TRACK.laps, pieces, laps);
     if (FASTEST_TOGGLES) {
-        f.fastest = racePlayer(TRACK, ThrottlePattern::toggles(*FASTEST_TOGGLES), HeadlessRace::MAX_FRAMES);
+        f.fastest = racer.race(ThrottlePattern::toggles(*FASTEST_TOGGLES), std::nullopt);
         f.fastestListed = FASTEST_LISTED;
     }
     std::optional<int> fastestMs;
     if (f.fastest && f.fastest->finished) fastestMs = f.fastest->time;
-    f.rhythm = bestRhythm(TRACK, fastestMs, CUT_MS, STEP);
+    f.rhythm = bestRhythm(TRACK, fastestMs, CUT_MS, STEP, BOUND ? &racer : nullptr);
     return f;
 }
 
@@ -588,6 +602,40 @@ bool load(const std::filesystem::path& CONTENT, Loaded& L, std::ostream& ERR, co
     return true;
 }
 
+nlohmann::json cornersJson(const TooFast& T) {
+    nlohmann::json corners = nlohmann::json::array();
+    for (const Corner& c : T.corners)
+        corners.push_back({{"first", c.first},
+                           {"last", c.last},
+                           {"pieces", c.pieces},
+                           {"approach", c.approachCells},
+                           {"boost", c.boost},
+                           {"ramp", c.ramp},
+                           {"single", c.single},
+                           {"laneChange", c.laneChange}});
+    return {{"corners", corners}, {"crashes", T.crashes}, {"perLap", T.perLap}, {"laps", T.laps}};
+}
+TooFast cornersOfJson(const nlohmann::json& J) {
+    TooFast t;
+    if (!J.is_object()) return t;
+    for (const auto& c : J.value("corners", nlohmann::json::array())) {
+        Corner k;
+        k.first = c.value("first", 0);
+        k.last = c.value("last", 0);
+        k.pieces = c.value("pieces", "");
+        k.approachCells = c.value("approach", 0);
+        k.boost = c.value("boost", false);
+        k.ramp = c.value("ramp", false);
+        k.single = c.value("single", false);
+        k.laneChange = c.value("laneChange", false);
+        t.corners.push_back(k);
+    }
+    t.crashes = J.value("crashes", std::vector<int>{});
+    t.perLap = J.value("perLap", std::vector<int>{});
+    t.laps = J.value("laps", 0);
+    return t;
+}
+
 nlohmann::json runJson(const PlayerRun& R) {
     return {{"time", R.time}, {"crashes", R.crashes}, {"finished", R.finished}};
 }
@@ -600,10 +648,43 @@ PlayerRun runOf(const nlohmann::json& J) {
     return r;
 }
 
+// How safe the check's races are on one track: the hold race and a grid of rhythms raced to the end, how
+// near the top-speed bound's earliest finish came to the real one (never past it), and whether the shared
+// simulation races as a fresh one (every race of the grid compared).
+int boundsOfTrack(int ID, TrackData& TRACK) {
+    CutRacer racer(TRACK), fresh(TRACK);
+    fresh.fresh = true;
+    if (!racer.ready()) return 1;
+    int beyond = -1 << 30, races = 0, finished = 0, mismatches = 0;
+    auto race = [&](const std::string& TEXT) {
+        const ThrottlePattern pattern = ThrottlePattern::parse(TEXT).value();
+        int past = -1 << 30, ignored = 0;
+        const PlayerRun r = racer.race(pattern, std::nullopt, {}, nullptr, &past);
+        const PlayerRun f = fresh.race(pattern, std::nullopt, {}, nullptr, &ignored);
+        ++races;
+        mismatches += f.frames != r.frames || f.crashes != r.crashes || f.time != r.time ||
+                      f.crashFrames != r.crashFrames;
+        if (r.finished) ++finished, beyond = std::max(beyond, past);
+    };
+    race("hold");
+    for (int on = 5; on <= 300; on += 15)
+        for (int off = 1; off <= 300; off += off < 12 ? 1 : 15)
+            race(std::to_string(on) + "/" + std::to_string(off));
+    std::cout << nlohmann::json{{"id", ID},
+                                {"races", races},
+                                {"finished", finished},
+                                {"beyond", beyond},
+                                {"mismatches", mismatches}}
+                     .dump()
+              << "\n";
+    return 0;
+}
+
 // skidloop-tools difficulty-track CONTENT ID [--drivers]: one track's figures as a JSON line.
 int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     if (ARGS.size() < 2) {
-        std::cerr << "usage: skidloop-tools difficulty-track CONTENT ID [--drivers|--free]\n";
+        std::cerr << "usage: skidloop-tools difficulty-track CONTENT ID "
+                     "[--drivers|--free|--check|--corners|--bounds]\n";
         return 2;
     }
     Quiet quiet;
@@ -613,6 +694,8 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     // The table races the drivers; free: no targets yet (tune-content makes them from these figures).
     const bool drivers = ARGS.size() > 2 && ARGS[2] == "--drivers";
     const bool free = ARGS.size() > 2 && ARGS[2] == "--free";
+    const bool check = ARGS.size() > 2 && ARGS[2] == "--check";
+    const bool bounds = ARGS.size() > 2 && ARGS[2] == "--bounds";
     for (ContentTrack& t : l.tracks) {
         if (t.id != id) continue;
         auto s = l.sheet.find(id);
@@ -626,22 +709,44 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
         const auto fast = l.fastest.find(id);
         std::optional<std::vector<int>> toggles;
         if (fast != l.fastest.end()) toggles = fast->second.toggles;
+        if (ARGS.size() > 2 && ARGS[2] == "--corners") {
+            // The hold race and its corners alone, for quick turns of a layout.
+            CutRacer racer(*t.track);
+            std::vector<CrashPlace> places;
+            const PlayerRun hold =
+                racer.race(ThrottlePattern::parse("hold").value(), std::nullopt, {}, &places);
+            std::vector<int> pieces, laps;
+            for (const CrashPlace& p : places)
+                pieces.push_back(p.piece), laps.push_back(p.lap);
+            const TooFast corners =
+                racer.ready() ? tooFastCorners(racer.tiles(), t.laps, pieces, laps) : TooFast{};
+            std::cout << nlohmann::json{{"id", id},
+                                        {"hold", runJson(hold)},
+                                        {"corners", cornersJson(corners)}}
+                             .dump()
+                      << "\n";
+            return 0;
+        }
+        if (bounds) return boundsOfTrack(id, *t.track);
         // The check asks only whether a rhythm earns three trophies, the table whether one earns any, and
         // tune-content whether one comes within 4% of the fastest race (a slower one leaves its targets be;
         // the grid is cut further out, so that its best cells lead the refinement there).
         std::optional<int> cut = drivers ? s->second.times[0] : s->second.times[1];
+        // The build's check: only rhythms near the three-trophy time, each cut as soon as it cannot make it.
+        if (check) cut = roundToInt32(s->second.times[2] * CHECK_CUT);
         if (free)
             cut = fast != l.fastest.end() ? std::optional<int>(roundToInt32(fast->second.time * 1.15))
                                           : std::nullopt;
         const TrackFigures f = measureTrack(id, *t.track, s->second.times, toggles,
-                                            fast != l.fastest.end() ? fast->second.time : 0, cut);
+                                            fast != l.fastest.end() ? fast->second.time : 0, cut, 5, check);
         nlohmann::json out = {
             {"id", f.id},
             {"laps", f.laps},
             {"times", {f.times[0], f.times[1], f.times[2]}},
             {"hold", runJson(f.hold)},
             {"rhythm", {{"on", f.rhythm.on}, {"off", f.rhythm.off}, {"run", runJson(f.rhythm.run)}}},
-            {"fastestListed", f.fastestListed}};
+            {"fastestListed", f.fastestListed},
+            {"corners", cornersJson(f.corners)}};
         if (f.fastest) out["fastest"] = runJson(*f.fastest);
         if (drivers) {
             const auto text = readFile(std::filesystem::path(ARGS[0]) / "dataAI.csv");
@@ -683,7 +788,8 @@ std::string seconds(int MS) {
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK) {
     const std::string who = CHECK ? "check-difficulty" : "difficulty";
     std::string content;
-    int jobs = 8;
+    // Every thread of the machine, as the build gives the check its own slot.
+    int jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     for (size_t i = 0; i < ARGS.size(); ++i) {
         if (ARGS[i] == "--jobs" && i + 1 < ARGS.size())
             jobs = std::max(1, std::atoi(ARGS[++i].c_str()));
@@ -697,25 +803,34 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         return 2;
     }
     std::vector<int> ids;
+    // The longest races first, so that no long one is left to run alone at the end.
+    std::vector<std::pair<int, size_t>> order;
     {
         Quiet quiet;
         Loaded l;
         if (!load(content, l, ERR, who)) return 1;
-        for (const auto& t : l.tracks)
+        for (const auto& t : l.tracks) {
+            const auto s = l.sheet.find(t.id);
+            order.push_back({s == l.sheet.end() ? 0 : s->second.times[0], ids.size()});
             ids.push_back(t.id);
+        }
     }
+    std::sort(order.begin(), order.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
     std::vector<std::vector<std::string>> commands;
-    for (int id : ids) {
-        commands.push_back({"difficulty-track", content, std::to_string(id)});
-        if (!CHECK) commands.back().push_back("--drivers");
-    }
-    const auto outputs = runParallel(commands, jobs, "");
+    for (const auto& [cost, i] : order)
+        commands.push_back(
+            {"difficulty-track", content, std::to_string(ids[i]), CHECK ? "--check" : "--drivers"});
+    const auto ranOut = runParallel(commands, jobs, "");
+    std::vector<std::optional<std::string>> outputs(ids.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        outputs[order[k].second] = ranOut[k];
     int faults = 0;
     std::map<int, int> holdCount, rhythmCount;
+    std::vector<PackFigure> figures;
     if (!CHECK)
         OUT << "track laps   T1     T2     T3   fastest  hold (s, crashes, trophies)  best rhythm (on/off, "
                "s, "
-               "trophies)  drivers 1/2/3 (s)\n";
+               "trophies)  too fast (corners/kinds, difficulty)  drivers 1/2/3 (s)\n";
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto j = outputs[i] ? nlohmann::json::parse(*outputs[i], nullptr, false) : nlohmann::json();
         if (!j.is_object()) {
@@ -732,10 +847,12 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         f.rhythm = {j["rhythm"]["on"], j["rhythm"]["off"], runOf(j["rhythm"]["run"])};
         if (j.contains("fastest")) f.fastest = runOf(j["fastest"]);
         f.fastestListed = j.value("fastestListed", 0);
+        f.corners = cornersOfJson(j.value("corners", nlohmann::json()));
         const int hold = trophiesOf(f.times, f.hold);
         const int rhythm = trophiesOf(f.times, f.rhythm.run);
         ++holdCount[hold];
         ++rhythmCount[rhythm];
+        figures.push_back({f.id, f.corners.figure()});
         if (CHECK) {
             for (const auto& fault : difficultyFaults(f)) {
                 ERR << who << ": " << fault << "\n";
@@ -758,11 +875,14 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         const std::string rhythmTime =
             anyRhythm || rhythm > 0 ? seconds(f.rhythm.run.time) : std::string("> T1");
         std::snprintf(line, sizeof line,
-                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %7s %6s %d        %s\n", f.id, f.laps,
-                      seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(), seconds(f.times[2]).c_str(),
-                      f.fastest ? seconds(f.fastest->time).c_str() : "-",
+                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %7s %6s %d        %2d/%d %4.1f"
+                      "                       %s\n",
+                      f.id, f.laps, seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(),
+                      seconds(f.times[2]).c_str(), f.fastest ? seconds(f.fastest->time).c_str() : "-",
                       f.hold.finished ? seconds(f.hold.time).c_str() : "-", f.hold.crashes, hold,
-                      pattern.c_str(), rhythmTime.c_str(), rhythm, drivers.c_str());
+                      pattern.c_str(), rhythmTime.c_str(), rhythm,
+                      static_cast<int>(f.corners.tooFast().size()), f.corners.kinds(), f.corners.figure(),
+                      drivers.c_str());
         OUT << line;
     }
     auto counts = [](const std::map<int, int>& C) {
@@ -771,8 +891,13 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
             text += (k ? ", " : "") + std::to_string(C.count(k) ? C.at(k) : 0) + " at " + std::to_string(k);
         return text;
     };
+    for (const std::string& fault : trendFaults(figures)) {
+        (CHECK ? ERR : OUT) << who << ": " << fault << "\n";
+        ++faults;
+    }
     OUT << who << ": " << ids.size() << " tracks; hold race trophies: " << counts(holdCount)
         << "; best rhythm trophies: " << counts(rhythmCount);
+    OUT << "; difficulty (too-fast corners a lap and their further kinds): " << packMeans(figures);
     if (CHECK) OUT << "; " << faults << " faults";
     OUT << "\n";
     return faults ? 1 : 0;
@@ -922,9 +1047,10 @@ const ToolRegistrar checkRegistrar("check-difficulty",
                                    [](const std::vector<std::string>& ARGS) {
                                        return runDifficulty(ARGS, std::cout, std::cerr, true);
                                    });
-const ToolRegistrar trackRegistrar("difficulty-track",
-                                   "CONTENT ID [--drivers|--free]: one track's figures (JSON)",
-                                   runDifficultyTrack);
+const ToolRegistrar
+    trackRegistrar("difficulty-track",
+                   "CONTENT ID [--drivers|--free|--check|--corners|--bounds]: one track's figures (JSON)",
+                   runDifficultyTrack);
 const ToolRegistrar fastestRegistrar("fastest", "CONTENT ID [--seconds S]: search a track's fastest race",
                                      runFastest);
 const ToolRegistrar fastestContentRegistrar("fastest-content",

@@ -3,6 +3,7 @@
 // a track, against its target times.
 #include "logic/ThrottlePattern.h"
 #include "model/TrackData.h"
+#include "race/ToolCorners.h"
 
 #include <optional>
 #include <ostream>
@@ -39,8 +40,11 @@ struct Rhythm {
 // grid's eight best cells; OFF 0 is the hold race. FASTEST_MS, when known, cuts a race as soon as the laps
 // left (each at least 0.85 of the fastest race's average lap) could not make it faster than the best so far;
 // CUT_MS, when given, cuts every race slower than it (a rhythm slower than it is then reported as the hold
-// race).
-Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5);
+// race). RACER, when given, races them all on one simulation and also cuts each as soon as the road left at
+// the car's top speed could not bring it home in time.
+class CutRacer;
+Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5,
+                  CutRacer* RACER = nullptr);
 
 // The fastest race the search finds: the throttle's toggle frames (from released) and its run. It starts
 // from the best of the hold race and SEEDS (toggle frames: the recorded fastest race, the best rhythm's), so
@@ -67,6 +71,8 @@ struct TrackFigures {
     // The recorded fastest race raced again, and the time the record lists; none without a record.
     std::optional<PlayerRun> fastest;
     int fastestListed = 0;
+    // The corners the hold race leaves the road on.
+    TooFast corners;
 };
 
 // Trophies a race earns against TIMES (one trophy to three).
@@ -74,6 +80,9 @@ int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN);
 
 // How close above the fastest race the three-trophy time must lie.
 constexpr double THREE_ABOVE_FASTEST = 1.05;
+// The build's check races rhythms only up to this share of the three-trophy time: enough to tell whether one
+// earns three trophies, and to name the best of those that come close.
+constexpr double CHECK_CUT = 1.03;
 // The tracks whose hold race may earn one trophy (the first pack's first three).
 constexpr int HOLD_FORGIVEN_BELOW = 3;
 
@@ -81,10 +90,10 @@ constexpr int HOLD_FORGIVEN_BELOW = 3;
 std::vector<std::string> difficultyFaults(const TrackFigures& FIGURES);
 
 // Measures one track: hold race, best rhythm and the recorded fastest race (TOGGLES, when given).
-// Rhythms slower than CUT_MS are cut (see bestRhythm), STEP is the grid's.
+// Rhythms slower than CUT_MS are cut (see bestRhythm; BOUND: raced by a CutRacer), STEP is the grid's.
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          std::optional<int> CUT_MS, int STEP = 5);
+                          std::optional<int> CUT_MS, int STEP = 5, bool BOUND = false);
 
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK);
 

@@ -54,6 +54,8 @@ struct Options {
     double timesSeconds = 10;
     bool log = false;
     std::optional<double> powerMod, angleOffMod;
+    // tune-content: the tracks to tune again (their layouts changed); none: all.
+    std::vector<int> only;
 };
 bool readOptions(const std::vector<std::string>& ARGS, Options& O) {
     for (size_t i = 0; i < ARGS.size(); ++i) {
@@ -74,7 +76,11 @@ bool readOptions(const std::vector<std::string>& ARGS, Options& O) {
             O.out = ARGS[++i];
         else if (a == "--log")
             O.log = true;
-        else if (a == "--power-mod" && hasValue)
+        else if (a == "--only" && hasValue) {
+            std::istringstream list(ARGS[++i]);
+            for (std::string id; std::getline(list, id, ',');)
+                if (wholeNumber(id, n)) O.only.push_back(static_cast<int>(n));
+        } else if (a == "--power-mod" && hasValue)
             O.powerMod = std::atof(ARGS[++i].c_str());
         else if (a == "--angle-off-mod" && hasValue)
             O.angleOffMod = std::atof(ARGS[++i].c_str());
@@ -438,7 +444,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     Options o;
     if (!readOptions(ARGS, o) || o.positional.size() != 1) {
         std::cerr << "usage: skidloop-tools tune-content CONTENT_DIR [--jobs N] "
-                     "[--seconds S] [--seed N] [--out DIR]\n";
+                     "[--seconds S] [--seed N] [--out DIR] [--only ID,...]\n";
         return 2;
     }
     const std::filesystem::path content = o.positional[0];
@@ -468,9 +474,42 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         const ContentTrack* t = findTrack(tracks, static_cast<int>(n));
         if (t && t->laps == l) fastestMs[t->id] = static_cast<int>(ms);
     }
+    // With --only the other tracks keep their sheet lines and drivers.
+    auto redo = [&](int ID) {
+        return o.only.empty() || std::find(o.only.begin(), o.only.end(), ID) != o.only.end();
+    };
+    const auto oldSheet = readSheet(readFile(content / "times.csv").value_or(""));
+    std::map<std::pair<int, int>, std::string> oldDrivers;
+    {
+        std::istringstream lines(readFile(content / "dataAI.csv").value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            const auto object = nlohmann::json::parse(line, nullptr, false);
+            if (object.is_object())
+                oldDrivers[{object.value("trackId", -1), object.value("trophyTarget", 0)}] =
+                    UtilsString::trimWhitespaces(line);
+        }
+    }
     std::map<int, std::array<int, 3>> times;
-    std::vector<std::vector<std::string>> commands;
     for (const auto& t : tracks) {
+        if (redo(t.id)) continue;
+        const auto line = oldSheet.find(t.id);
+        if (line == oldSheet.end() || line->second.laps != t.laps) {
+            std::cerr << "tune-content: track " << t.id << " has no sheet line of its laps to keep\n";
+            return 1;
+        }
+        times[t.id] = {line->second.times[0], line->second.times[1], line->second.times[2]};
+        for (int k = 1; k <= 3; ++k)
+            if (!oldDrivers.count({t.id, k})) {
+                std::cerr << "tune-content: track " << t.id << " has no driver " << k << " to keep\n";
+                return 1;
+            }
+    }
+    std::vector<const ContentTrack*> todo;
+    for (const auto& t : tracks)
+        if (redo(t.id)) todo.push_back(&t);
+    std::vector<std::vector<std::string>> commands;
+    for (const ContentTrack* tp : todo) {
+        const ContentTrack& t = *tp;
         if (!fastestMs.count(t.id)) {
             std::cerr << "tune-content: track " << t.id << " has no fastest race of its laps in "
                       << (content / "fastest.csv") << "; run skidloop-tools fastest-content first\n";
@@ -479,19 +518,19 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         commands.push_back({"difficulty-track", content.string(), std::to_string(t.id), "--free"});
     }
     const auto figures = runParallel(commands, o.jobs, "tune-content hold and rhythms");
-    for (size_t i = 0; i < tracks.size(); ++i) {
+    for (size_t i = 0; i < todo.size(); ++i) {
         const auto j = figures[i] ? nlohmann::json::parse(*figures[i], nullptr, false) : nlohmann::json();
         if (!j.is_object()) {
-            std::cerr << "tune-content: track " << tracks[i].id << ": no hold race or rhythms\n";
+            std::cerr << "tune-content: track " << todo[i]->id << ": no hold race or rhythms\n";
             return 1;
         }
         auto timeOf = [](const nlohmann::json& RUN) {
             return RUN.value("finished", false) ? RUN.value("time", 0) : HeadlessRace::MAX_FRAMES * 1000 / 60;
         };
         int s3[3];
-        timesFromFastest(fastestMs[tracks[i].id], timeOf(j["hold"]), timeOf(j["rhythm"]["run"]),
-                         tracks[i].id < 3, s3);
-        times[tracks[i].id] = {s3[0], s3[1], s3[2]};
+        timesFromFastest(fastestMs[todo[i]->id], timeOf(j["hold"]), timeOf(j["rhythm"]["run"]),
+                         todo[i]->id < 3, s3);
+        times[todo[i]->id] = {s3[0], s3[1], s3[2]};
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {
         std::ofstream f(FILE, std::ios::binary);
@@ -522,23 +561,23 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
                                         "--angle-off-mod",
                                         K == 1 ? "-0.06" : "0"};
     };
-    for (const auto& t : tracks)
+    for (const ContentTrack* t : todo)
         for (int k = 1; k <= 3; ++k)
-            commands.push_back(tuneCommand(t, k, k == 1 ? -30 : 0, o.seconds));
+            commands.push_back(tuneCommand(*t, k, k == 1 ? -30 : 0, o.seconds));
     auto tuned = runParallel(commands, o.jobs, "tune-content");
     auto missed = [&](size_t I) {
         const auto object = tuned[I] ? nlohmann::json::parse(*tuned[I], nullptr, false) : nlohmann::json();
         if (!object.is_object()) return true;
         const std::string laps = object.value("lapTimes", "");
         const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
-        return std::abs(time - times[tracks[I / 3].id][I % 3]) > CarAI::FOUND_MS;
+        return std::abs(time - times[todo[I / 3]->id][I % 3]) > CarAI::FOUND_MS;
     };
     std::vector<std::vector<std::string>> again;
     std::vector<size_t> againAt;
     for (size_t i = 0; i < commands.size(); ++i)
         if (missed(i)) {
             const int k = static_cast<int>(i % 3) + 1;
-            again.push_back(tuneCommand(tracks[i / 3], k, k == 1 ? 0 : 15, o.seconds * 2));
+            again.push_back(tuneCommand(*todo[i / 3], k, k == 1 ? 0 : 15, o.seconds * 2));
             againAt.push_back(i);
         }
     const auto retried = runParallel(again, o.jobs, "tune-content again");
@@ -552,9 +591,17 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         << "# the computer driver's data for one to three trophies of every track; made by skidloop-tools "
            "tune-content\n";
     int moved = 0;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const ContentTrack& t = tracks[i / 3];
-        const int k = static_cast<int>(i % 3) + 1;
+    std::map<int, size_t> tunedAt;
+    for (size_t i = 0; i < todo.size(); ++i)
+        tunedAt[todo[i]->id] = i;
+    for (size_t n = 0; n < tracks.size() * 3; ++n) {
+        const ContentTrack& t = tracks[n / 3];
+        const int k = static_cast<int>(n % 3) + 1;
+        if (!tunedAt.count(t.id)) {
+            drivers << oldDrivers[{t.id, k}] << "\n";
+            continue;
+        }
+        const size_t i = tunedAt[t.id] * 3 + static_cast<size_t>(k - 1);
         const auto object = tuned[i] ? nlohmann::json::parse(*tuned[i], nullptr, false) : nlohmann::json();
         if (!object.is_object()) {
             std::cerr << "tune-content: track " << t.id << " target " << k << " was not tuned\n";
@@ -574,8 +621,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     }
     drivers.close();
     writeSheet(content / "times.csv");
-    std::cerr << "tune-content: " << tracks.size() << " tracks, " << moved
-              << " targets took the driven time\n";
+    std::cerr << "tune-content: " << todo.size() << " tracks, " << moved << " targets took the driven time\n";
     return 0;
 }
 
