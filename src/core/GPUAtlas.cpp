@@ -7,6 +7,7 @@
 #include "platform/files/AsyncFiles.h"
 #include "platform/gpu/CompressedTexture.h"
 #include "platform/gpu/GPUContext.h"
+#include "platform/gpu/PixelPacking.h"
 #include "platform/raster/FontRegistry.h"
 #include "platform/raster/TextField.h"
 #include "utils/BitmapScale9.h"
@@ -104,8 +105,12 @@ void GPUAtlas::load() {
     if (_fileImage) {
         if (isCompressedFile(*_fileImage))
             _queue->addItem(std::make_shared<QueueItemLocalData>(*_fileImage), "bmp");
-        else
-            _queue->addItem(std::make_shared<QueueItemLocalBitmap>(*_fileImage), "bmp");
+        else {
+            auto item = std::make_shared<QueueItemLocalBitmap>(*_fileImage);
+            // Only a texture reads the picture: the whole RGBA8 of a large atlas would be the race's peak.
+            item->packed = _packed;
+            _queue->addItem(item, "bmp");
+        }
     }
     _queue->signalItemLoaded.add(this, &GPUAtlas::onItemLoaded);
     _queue->signalQueueLoaded.add(this, &GPUAtlas::onQueueLoaded);
@@ -129,14 +134,17 @@ void GPUAtlas::onQueueLoaded() {
     if (bmp) {
         if (auto* data = dynamic_cast<QueueItemLocalData*>(bmp.get()))
             _compressed = data->data.value_or(std::vector<std::uint8_t>());
-        else if (auto* image = dynamic_cast<QueueItemLocalBitmap*>(bmp.get()))
+        else if (auto* image = dynamic_cast<QueueItemLocalBitmap*>(bmp.get())) {
             _dataBD = std::move(image->data);
+            _packedPicture = std::move(image->packedData);
+        }
     }
     std::optional<std::vector<std::uint8_t>> tableBytes;
     if (xml)
         if (auto* data = dynamic_cast<QueueItemLocalData*>(xml.get())) tableBytes = data->data;
     retireQueue();
-    if (!bmp || (!_compressed && !_dataBD)) raise("Didn't load IMAGE", _fileImage ? urlOf(*_fileImage) : "");
+    if (!bmp || (!_compressed && !_dataBD && !_packedPicture))
+        raise("Didn't load IMAGE", _fileImage ? urlOf(*_fileImage) : "");
     // A table given as a document stays; a table file replaces it (a damaged one fails the load).
     if (tableBytes) {
         _xml.reset();
@@ -225,6 +233,10 @@ void GPUAtlas::parse() {
         width = static_cast<unsigned>(_dataBD->width());
         height = static_cast<unsigned>(_dataBD->height());
         format = !_packed ? "bgra" : _dataBD->transparent() ? "bgraPacked4444" : "bgrPacked565";
+    } else if (_packedPicture) {
+        width = static_cast<unsigned>(_packedPicture->width);
+        height = static_cast<unsigned>(_packedPicture->height);
+        format = std::string(platform::textureFormatName(_packedPicture->format));
     }
     if (!_xml) {
         _textureDefault =
@@ -233,7 +245,8 @@ void GPUAtlas::parse() {
         _textureDefault->uv = {0, 1, 0, 0, 1, 0, 1, 1};
         texturesCount = 1;
     } else {
-        if (auto outside = (_dataBD || _compressed) ? tableOutsidePicture() : std::nullopt) {
+        if (auto outside =
+                (_dataBD || _compressed || _packedPicture) ? tableOutsidePicture() : std::nullopt) {
             fail(_fileXml, *outside);
             return;
         }
@@ -450,7 +463,7 @@ void GPUAtlas::uploadTexture(platform::GPUContext& CONTEXT, std::function<void(b
         return;
     }
     if (_uploading) return;
-    if (!_dataBD && !_compressed) {
+    if (!_dataBD && !_compressed && !_packedPicture) {
         debug("GPUAtlas " + _id + ": nothing to upload (not loaded, or the pixels were handed over before)");
         return;
     }
@@ -465,6 +478,17 @@ void GPUAtlas::uploadTexture(platform::GPUContext& CONTEXT, std::function<void(b
         else
             texture->uploadFromPixels(_dataBD->data(), 0, opaque);
         _dataBD.reset();
+        _uploaded = true;
+        signalUploaded.dispatch(false);
+        return;
+    }
+    if (_packedPicture) {
+        // Another holder of the picture keeps its words; the texture gets a copy.
+        if (_packedPicture.use_count() == 1)
+            texture->adoptPacked(std::move(_packedPicture->words));
+        else
+            texture->adoptPacked(_packedPicture->words);
+        _packedPicture.reset();
         _uploaded = true;
         signalUploaded.dispatch(false);
         return;
@@ -495,6 +519,7 @@ void GPUAtlas::dispose() {
     if (_compressed) _compressed->clear();
     _compressed.reset();
     _dataBD.reset();
+    _packedPicture.reset();
     for (auto& [name, t] : _textures)
         t->destroy();
     if (_textureDefault) _textureDefault->destroy();

@@ -35,6 +35,7 @@ class QueueItem;
 namespace platform {
 class GPUContext;
 class Texture;
+struct PackedPicture;
 } // namespace platform
 
 class GPUAtlasError : public std::runtime_error {
@@ -70,6 +71,9 @@ public:
     bool packed() const { return _packed; }
     // The pixels in memory until the upload releases them.
     const BitmapData& dataBD() const { return _dataBD; }
+    // A packed atlas's picture file is decoded straight into its texture's words (no bitmap, no insertions),
+    // held here until the upload hands them over.
+    const std::shared_ptr<platform::PackedPicture>& packedPicture() const { return _packedPicture; }
     const std::optional<std::filesystem::path>& fileImage() const { return _fileImage; }
     const std::optional<std::filesystem::path>& fileXML() const { return _fileXml; }
 
@@ -149,6 +153,7 @@ private:
     std::optional<std::filesystem::path> _fileImage;
     std::optional<std::filesystem::path> _fileXml;
     BitmapData _dataBD;
+    std::shared_ptr<platform::PackedPicture> _packedPicture;
     std::optional<std::vector<std::uint8_t>> _compressed;
     XmlDocument _xml;
     // Why the table file read by readTable is unusable.

@@ -23,14 +23,25 @@ void QueueItemLocalBitmap::load() {
             }
             SELF.progress();
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(RESULT.bytes));
+            if (SELF.packed) {
+                platform::AsyncFiles::decodePackedImage(
+                    bytes,
+                    SELF.guarded<QueueItemLocalBitmap>(
+                        [](QueueItemLocalBitmap& ITEM, std::shared_ptr<platform::PackedPicture> IMAGE) {
+                            if (!IMAGE) {
+                                ITEM.onDecodeError();
+                                return;
+                            }
+                            ITEM.packedData = std::move(IMAGE);
+                            ITEM.succeed();
+                        }));
+                return;
+            }
             platform::AsyncFiles::decodeImage(
                 bytes, SELF.guarded<QueueItemLocalBitmap>(
                            [](QueueItemLocalBitmap& ITEM, std::shared_ptr<platform::Bitmap> IMAGE) {
                                if (!IMAGE) {
-                                   // Ends as failed so its queue reports it and whoever waits can go on
-                                   // without it.
-                                   debug("QueueItemLocalBitmap.onDecodeError: not a picture:", ITEM.url);
-                                   ITEM.fail("Error #2124: Loaded file is an unknown type.");
+                                   ITEM.onDecodeError();
                                    return;
                                }
                                ITEM.data = IMAGE->width() == 0 ? nullptr : std::move(IMAGE);
@@ -39,7 +50,14 @@ void QueueItemLocalBitmap::load() {
         }));
 }
 
+void QueueItemLocalBitmap::onDecodeError() {
+    // Ends as failed so its queue reports it and whoever waits can go on without it.
+    debug("QueueItemLocalBitmap.onDecodeError: not a picture:", url);
+    fail("Error #2124: Loaded file is an unknown type.");
+}
+
 void QueueItemLocalBitmap::destroy() {
     data.reset();
+    packedData.reset();
     QueueItem::destroy();
 }

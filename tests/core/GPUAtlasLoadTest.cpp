@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/gpu/CompressedTexture.h"
 #include "platform/gpu/FakeGPUContext.h"
+#include "platform/gpu/PixelPacking.h"
 #include "platform/raster/Png.h"
 #include "support/AsyncFixture.h"
 
@@ -104,8 +105,15 @@ TEST_F(GPUAtlasLoadTest, LoadsImageAndTableFilesThroughTheQueue) {
         EXPECT_EQ(atlas.width, 16u);
         EXPECT_EQ(atlas.height, 8u);
         EXPECT_EQ(atlas.textures().size(), c.named);
-        ASSERT_NE(atlas.dataBD(), nullptr);
-        EXPECT_EQ(*atlas.dataBD(), picture);
+        if (c.packed) {
+            // Straight into the texture's words: no bitmap is kept beside them.
+            EXPECT_EQ(atlas.dataBD(), nullptr);
+            ASSERT_NE(atlas.packedPicture(), nullptr);
+            EXPECT_EQ(atlas.packedPicture()->words, platform::packRgb565(picture.data()));
+        } else {
+            ASSERT_NE(atlas.dataBD(), nullptr);
+            EXPECT_EQ(*atlas.dataBD(), picture);
+        }
         EXPECT_FALSE(logged("is damaged"));
         if (c.named) {
             EXPECT_EQ(atlas.getTexture("car")->frame, (Utils::Rect{-1, 0, 10, 4}));

@@ -67,6 +67,27 @@ std::shared_ptr<Bitmap> AsyncFiles::decodeNow(const std::vector<std::uint8_t>& B
     return bitmap ? std::make_shared<Bitmap>(std::move(*bitmap)) : nullptr;
 }
 
+std::shared_ptr<PackedPicture> AsyncFiles::decodePackedNow(const std::vector<std::uint8_t>& BYTES) {
+    auto picture = std::make_shared<PackedPicture>();
+    const bool ok = Png::decodeRows(
+        BYTES,
+        [&](int WIDTH, int HEIGHT, bool TRANSPARENT) {
+            picture->width = WIDTH;
+            picture->height = HEIGHT;
+            picture->format = TRANSPARENT ? TextureFormat::BGRA_PACKED_4444 : TextureFormat::BGR_PACKED_565;
+            picture->words.resize(static_cast<std::size_t>(WIDTH) * HEIGHT);
+            return true;
+        },
+        [&](int Y, std::span<const std::uint8_t> ROW) {
+            std::uint16_t* out = picture->words.data() + static_cast<std::size_t>(Y) * picture->width;
+            if (picture->format == TextureFormat::BGRA_PACKED_4444)
+                packRgba4444Into(ROW, true, out);
+            else
+                packRgb565Into(ROW, false, out);
+        });
+    return ok ? picture : nullptr;
+}
+
 std::optional<std::filesystem::path> AsyncFiles::applicationFile(std::string_view NAME) {
     const Platform* platform = Platform::instance();
     if (!platform) {
@@ -106,6 +127,15 @@ void AsyncFiles::decodeImage(std::shared_ptr<const std::vector<std::uint8_t>> BY
         // pixels to the texture instead of copying them).
         MainThreadQueue::instance().post(
             [DONE = std::move(DONE), bitmap = std::move(bitmap)]() mutable { DONE(std::move(bitmap)); });
+    });
+}
+
+void AsyncFiles::decodePackedImage(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
+                                   std::function<void(std::shared_ptr<PackedPicture>)> DONE) {
+    worker().post([BYTES = std::move(BYTES), DONE = std::move(DONE)]() mutable {
+        auto picture = BYTES ? decodePackedNow(*BYTES) : nullptr;
+        MainThreadQueue::instance().post(
+            [DONE = std::move(DONE), picture = std::move(picture)]() mutable { DONE(std::move(picture)); });
     });
 }
 

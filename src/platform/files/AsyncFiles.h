@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gpu/PixelPacking.h"
 #include "platform/raster/Bitmap.h"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
     // Null for bytes that are not a picture we can decode.
     static void decodeImage(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
                             std::function<void(std::shared_ptr<Bitmap>)> DONE);
+    // The same straight into a packed texture's words, row by row: the picture never exists whole as RGBA8.
+    static void decodePackedImage(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
+                                  std::function<void(std::shared_ptr<PackedPicture>)> DONE);
 
     // NAME inside the application folder; nothing (and a log line) for a name that would leave it.
     static std::optional<std::filesystem::path> applicationFile(std::string_view NAME);
@@ -43,6 +47,7 @@ public:
     // Reading and decoding on the calling thread, for the worker jobs of other platform pieces.
     static ReadResult readNow(const std::filesystem::path& FILE);
     static std::shared_ptr<Bitmap> decodeNow(const std::vector<std::uint8_t>& BYTES);
+    static std::shared_ptr<PackedPicture> decodePackedNow(const std::vector<std::uint8_t>& BYTES);
 };
 
 } // namespace platform

@@ -54,6 +54,7 @@ public:
     std::shared_ptr<Log> log;
     std::string name;
     std::vector<std::uint8_t> pixels; // premultiplied RGBA8 as uploaded
+    std::vector<std::uint16_t> words; // a packed texture's words, as handed over
 
 protected:
     void upload(const std::uint8_t* RGBA) override {
@@ -68,6 +69,10 @@ protected:
     }
     void adopt(std::vector<std::uint8_t>&& PREMULTIPLIED_RGBA) override {
         pixels = std::move(PREMULTIPLIED_RGBA);
+        log->calls.push_back("upload " + name);
+    }
+    void adoptWords(std::vector<std::uint16_t>&& WORDS) override {
+        words = std::move(WORDS);
         log->calls.push_back("upload " + name);
     }
     void release() override { log->calls.push_back("dispose " + name); }

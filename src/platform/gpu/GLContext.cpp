@@ -255,6 +255,10 @@ protected:
         });
         _core->check("Texture.upload");
     }
+    void adoptWords(std::vector<std::uint16_t>&& WORDS) override {
+        const std::vector<std::uint16_t> words = std::move(WORDS); // freed once they are in
+        uploadWordBands([&](int Y, int) { return words.data() + static_cast<std::size_t>(Y) * width(); });
+    }
     void release() override {
         if (!_core || !name) return;
         _core->bind();
@@ -280,18 +284,31 @@ private:
         }
     }
     void uploadPacked(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width()) * 4;
+        std::vector<std::uint16_t> band;
+        uploadWordBands([&](int Y, int ROWS) {
+            const auto pixels = RGBA.subspan(Y * rowBytes, ROWS * rowBytes);
+            band.resize(pixels.size() / 4);
+            if (format() == TextureFormat::BGRA_PACKED_4444)
+                packRgba4444Into(pixels, PREMULTIPLY, band.data());
+            else
+                packRgb565Into(pixels, PREMULTIPLY, band.data());
+            return band.data();
+        });
+    }
+    // WORDS_OF(first row, rows) gives the packed words of each band of UPLOAD_BAND_ROWS rows, top first. The
+    // driver converts what it is given through a copy of its own as large: a band at a time, that copy
+    // stays small.
+    template <typename WordsOf> void uploadWordBands(WordsOf&& WORDS_OF) {
         bindForUpload();
         const GLFunctions& gl = _core->gl;
         const TextureLayout layout = layoutOf(format(), _core->rgb565);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        // The driver converts what it is given through a copy of its own as large: a band at a time, both
-        // copies stay small.
-        forEachBand(RGBA, [&](int Y, int ROWS, std::span<const std::uint8_t> BAND) {
-            const std::vector<std::uint16_t> words = format() == TextureFormat::BGRA_PACKED_4444
-                                                         ? packRgba4444(BAND, PREMULTIPLY)
-                                                         : packRgb565(BAND, PREMULTIPLY);
-            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, Y, width(), ROWS, layout.format, layout.type, words.data());
-        });
+        for (int y = 0; y < height(); y += UPLOAD_BAND_ROWS) {
+            const int rows = std::min(UPLOAD_BAND_ROWS, height() - y);
+            const std::uint16_t* words = WORDS_OF(y, rows);
+            gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width(), rows, layout.format, layout.type, words);
+        }
         _core->check("Texture.upload");
     }
 

@@ -28,26 +28,36 @@ void premultiplyRgbaInPlace(std::span<std::uint8_t> RGBA) {
 
 std::vector<std::uint16_t> packRgba4444(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
     std::vector<std::uint16_t> out(RGBA.size() / 4);
-    for (std::size_t p = 0; p < out.size(); ++p) {
-        const std::uint8_t* px = RGBA.data() + p * 4;
-        const unsigned a = PREMULTIPLY ? px[3] : 255;
-        out[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 15) << 12 |
-                                            scaleTo(premultiplied(px[1], a), 15) << 8 |
-                                            scaleTo(premultiplied(px[2], a), 15) << 4 | scaleTo(px[3], 15));
-    }
+    packRgba4444Into(RGBA, PREMULTIPLY, out.data());
     return out;
 }
 
 std::vector<std::uint16_t> packRgb565(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY) {
     std::vector<std::uint16_t> out(RGBA.size() / 4);
-    for (std::size_t p = 0; p < out.size(); ++p) {
+    packRgb565Into(RGBA, PREMULTIPLY, out.data());
+    return out;
+}
+
+void packRgba4444Into(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY, std::uint16_t* OUT) {
+    const std::size_t count = RGBA.size() / 4;
+    for (std::size_t p = 0; p < count; ++p) {
         const std::uint8_t* px = RGBA.data() + p * 4;
         const unsigned a = PREMULTIPLY ? px[3] : 255;
-        out[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 31) << 11 |
+        OUT[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 15) << 12 |
+                                            scaleTo(premultiplied(px[1], a), 15) << 8 |
+                                            scaleTo(premultiplied(px[2], a), 15) << 4 | scaleTo(px[3], 15));
+    }
+}
+
+void packRgb565Into(std::span<const std::uint8_t> RGBA, bool PREMULTIPLY, std::uint16_t* OUT) {
+    const std::size_t count = RGBA.size() / 4;
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::uint8_t* px = RGBA.data() + p * 4;
+        const unsigned a = PREMULTIPLY ? px[3] : 255;
+        OUT[p] = static_cast<std::uint16_t>(scaleTo(premultiplied(px[0], a), 31) << 11 |
                                             scaleTo(premultiplied(px[1], a), 63) << 5 |
                                             scaleTo(premultiplied(px[2], a), 31));
     }
-    return out;
 }
 
 } // namespace platform

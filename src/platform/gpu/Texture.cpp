@@ -48,6 +48,24 @@ void Texture::adoptPixels(std::vector<std::uint8_t> RGBA, bool PREMULTIPLIED) {
     _uploaded = true;
 }
 
+void Texture::adoptPacked(std::vector<std::uint16_t> WORDS) {
+    if (!check("Texture.adoptPacked")) return;
+    if (_format != TextureFormat::BGRA_PACKED_4444 && _format != TextureFormat::BGR_PACKED_565) {
+        gpuLog("Texture.adoptPacked: a " + std::string(textureFormatName(_format)) +
+               " texture takes no packed words");
+        return;
+    }
+    const std::size_t wanted = static_cast<std::size_t>(_width) * _height;
+    if (WORDS.size() != wanted) {
+        gpuLog("Texture.adoptPacked: " + std::to_string(WORDS.size()) + " words for a " +
+               std::to_string(_width) + " x " + std::to_string(_height) + " texture, which needs " +
+               std::to_string(wanted));
+        return;
+    }
+    adoptWords(std::move(WORDS));
+    _uploaded = true;
+}
+
 void Texture::uploadStraight(std::span<const std::uint8_t> RGBA) {
     std::vector<std::uint8_t> premultiplied = premultiplyRgba(RGBA);
     upload(premultiplied.data());

@@ -32,6 +32,9 @@ public:
     // The same from pixels handed over, which are premultiplied in place: no copy of the whole picture
     // beside them, and a context that keeps its textures' pixels itself (the recording one) keeps these.
     void adoptPixels(std::vector<std::uint8_t> RGBA, bool PREMULTIPLIED = false);
+    // A packed texture's own words handed over (width * height, top row first, as PackedPicture holds
+    // them): they go in as they are, with no conversion on our side. Only for the packed formats.
+    void adoptPacked(std::vector<std::uint16_t> WORDS);
     // The whole container (see CompressedTexture.h), whose format and size must match the texture's. A bad
     // container is logged and answered false at once. ASYNC decodes on the GPU worker and completes through
     // the main-thread queue with signalTextureReady; otherwise the pixels are in before the call returns.
@@ -46,6 +49,8 @@ protected:
     virtual void uploadStraight(std::span<const std::uint8_t> RGBA);
     // Premultiplied RGBA8 of the whole texture the texture may keep.
     virtual void adopt(std::vector<std::uint8_t>&& PREMULTIPLIED_RGBA) { upload(PREMULTIPLIED_RGBA.data()); }
+    // The words of a packed texture of the whole texture, which the texture may keep.
+    virtual void adoptWords(std::vector<std::uint16_t>&& WORDS) = 0;
 
 private:
     // Logs and answers false when pixels of SIZE bytes cannot go to level MIP_LEVEL of this texture.

@@ -56,17 +56,27 @@ void onRead(png_structp PNG, png_bytep OUT, png_size_t N) {
     r->pos += N;
 }
 
-// The libpng part, kept free of objects with destructors because errors leave it by longjmp. ALLOCATE is
-// called once the size is known and returns the RGBA destination, or null to refuse the picture.
-bool decodeRgba(std::span<const uint8_t> BYTES, DecodeState& ST, uint8_t* (*ALLOCATE)(void*, DecodeState&),
-                void* CONTEXT) {
+// Where the decoded rows go. allocate is called once the size is known and returns the RGBA destination, or
+// null to refuse the picture: room for the whole picture, or, when rowDone is set, for one row, which
+// rowDone takes as each row is decoded. An interlaced file, whose passes come back to every row, is decoded
+// whole into a buffer of its own first and then handed over row by row.
+struct RowTarget {
+    uint8_t* (*allocate)(void* CONTEXT, DecodeState& ST);
+    void (*rowDone)(void* CONTEXT, png_uint_32 Y, const uint8_t* RGBA);
+    void* context;
+};
+
+// The libpng part, kept free of objects with destructors because errors leave it by longjmp.
+bool decodeRgba(std::span<const uint8_t> BYTES, DecodeState& ST, RowTarget& TARGET) {
     MemoryReader reader{BYTES.data(), BYTES.size(), 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ST, onError, onWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     png_bytep* volatile rows = nullptr;
+    uint8_t* volatile whole = nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         std::free(rows);
+        std::free(whole);
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return false;
     }
@@ -86,27 +96,48 @@ bool decodeRgba(std::span<const uint8_t> BYTES, DecodeState& ST, uint8_t* (*ALLO
     if (depth == 16) png_set_scale_16(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
-    uint8_t* out = ALLOCATE(CONTEXT, ST);
+    const size_t rowBytes = size_t(w) * 4;
+    if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "unexpected row layout");
+    uint8_t* out = TARGET.allocate(TARGET.context, ST);
     if (!out) png_error(png, "cannot hold the picture");
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
-    if (!rows) png_error(png, "out of memory");
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = out + size_t(y) * w * 4;
-    png_read_image(png, rows);
+    if (TARGET.rowDone && passes == 1) {
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, out, nullptr);
+            TARGET.rowDone(TARGET.context, y, out);
+        }
+    } else {
+        if (TARGET.rowDone) {
+            whole = static_cast<uint8_t*>(std::malloc(rowBytes * h));
+            if (!whole) png_error(png, "out of memory");
+            out = whole;
+        }
+        rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+        if (!rows) png_error(png, "out of memory");
+        for (png_uint_32 y = 0; y < h; ++y)
+            rows[y] = out + y * rowBytes;
+        png_read_image(png, rows);
+        if (TARGET.rowDone)
+            for (png_uint_32 y = 0; y < h; ++y)
+                TARGET.rowDone(TARGET.context, y, out + y * rowBytes);
+    }
     png_read_end(png, nullptr);
     std::free(rows);
+    std::free(whole);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+bool isPng(std::span<const uint8_t> BYTES) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return BYTES.size() >= 8 && std::memcmp(BYTES.data(), SIGNATURE, 8) == 0;
 }
 
 } // namespace
 
 std::optional<Bitmap> Png::decode(std::span<const uint8_t> BYTES) {
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (BYTES.size() < 8 || std::memcmp(BYTES.data(), SIGNATURE, 8) != 0) {
+    if (!isPng(BYTES)) {
         debug("Png.decode(): not a PNG file (" + std::to_string(BYTES.size()) + " bytes)");
         return std::nullopt;
     }
@@ -117,11 +148,42 @@ std::optional<Bitmap> Png::decode(std::span<const uint8_t> BYTES) {
         b.emplace(static_cast<int>(ST.width), static_cast<int>(ST.height), ST.alpha, 0);
         return b->isEmpty() ? nullptr : b->pixels();
     };
-    if (!decodeRgba(BYTES, st, allocate, &bmp)) {
+    RowTarget target{allocate, nullptr, &bmp};
+    if (!decodeRgba(BYTES, st, target)) {
         debug(std::string("Png.decode(): cannot decode the picture: ") + st.message);
         return std::nullopt;
     }
     return bmp;
+}
+
+bool Png::decodeRows(std::span<const uint8_t> BYTES, const std::function<bool(int, int, bool)>& START,
+                     const std::function<void(int, std::span<const uint8_t>)>& ROW) {
+    if (!isPng(BYTES)) {
+        debug("Png.decodeRows(): not a PNG file (" + std::to_string(BYTES.size()) + " bytes)");
+        return false;
+    }
+    struct Rows {
+        const std::function<bool(int, int, bool)>& start;
+        const std::function<void(int, std::span<const uint8_t>)>& row;
+        std::vector<uint8_t> buffer;
+    } rows{START, ROW, {}};
+    auto allocate = [](void* CONTEXT, DecodeState& ST) -> uint8_t* {
+        auto& r = *static_cast<Rows*>(CONTEXT);
+        if (!r.start(static_cast<int>(ST.width), static_cast<int>(ST.height), ST.alpha)) return nullptr;
+        r.buffer.resize(size_t(ST.width) * 4);
+        return r.buffer.data();
+    };
+    auto rowDone = [](void* CONTEXT, png_uint_32 Y, const uint8_t* RGBA) {
+        auto& r = *static_cast<Rows*>(CONTEXT);
+        r.row(static_cast<int>(Y), std::span<const uint8_t>(RGBA, r.buffer.size()));
+    };
+    DecodeState st{};
+    RowTarget target{allocate, rowDone, &rows};
+    if (!decodeRgba(BYTES, st, target)) {
+        debug(std::string("Png.decodeRows(): cannot decode the picture: ") + st.message);
+        return false;
+    }
+    return true;
 }
 
 std::optional<Bitmap> Png::readFile(const std::string& PATH) {

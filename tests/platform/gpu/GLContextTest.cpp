@@ -2,14 +2,18 @@
 #include "GLTestWindow.h"
 #include "debug.h"
 #include "model/Model.h"
+#include "platform/files/AsyncFiles.h"
 #include "platform/gpu/CompressedTexture.h"
 #include "platform/gpu/PixelPacking.h"
+#include "platform/raster/Png.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <thread>
@@ -212,6 +216,72 @@ TEST(GLContext, TallTexturesArriveWholeBandByBand) {
     texture->adoptPixels(std::vector<std::uint8_t>(16, 0));
     EXPECT_FALSE(texture->uploaded());
     EXPECT_TRUE(log.has("Texture.adoptPixels: 16 bytes for a 4 x 150 texture, which needs 2400"));
+}
+
+// A packed atlas's picture file, decoded row by row straight into its texture's words, draws exactly as the
+// whole decode handed to the texture did (premultiplied and packed there band by band): with alpha (4444)
+// and without (565), taller than one band and of an odd width, and an interlaced file, whose passes need
+// the whole picture first.
+TEST(GLContext, PicturesDecodedIntoPackedWordsDrawAsTheWholeDecode) {
+    constexpr int W = 7, H = 150;
+    Bitmap alpha(W, H, true, 0), solid(W, H, false);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t colour =
+                (x * 37u + y * 11u) % 256 << 16 | (y * 5u) % 256 << 8 | (x * y) % 256;
+            alpha.setPixel32(x, y, ((x * 41u + y * 3u) % 256) << 24 | colour);
+            solid.setPixel32(x, y, 0xFF000000u | colour);
+        }
+    std::ifstream file(std::string(SKIDLOOP_FIXTURES) + "/raster/interlaced.png", std::ios::binary);
+    const std::vector<std::uint8_t> interlaced((std::istreambuf_iterator<char>(file)),
+                                               std::istreambuf_iterator<char>());
+    const struct Case {
+        std::string what;
+        std::vector<std::uint8_t> png;
+        TextureFormat format;
+    } cases[] = {
+        {"with alpha", Png::encode(alpha), TextureFormat::BGRA_PACKED_4444},
+        {"opaque", Png::encode(solid), TextureFormat::BGR_PACKED_565},
+        {"interlaced", interlaced, TextureFormat::BGRA_PACKED_4444},
+    };
+    GLTestWindow window(W, H);
+    ASSERT_TRUE(window.context());
+    GPUContext& gpu = *window.context();
+    Quad quad(gpu);
+    auto sampler = program(gpu, "tex oc v0 fs0 <2d,clamp,nearest>");
+    auto drawn = [&](const std::shared_ptr<Texture>& TEXTURE) {
+        gpu.clear(0, 0, 0, 0);
+        gpu.setProgram(sampler);
+        gpu.setTextureAt(0, TEXTURE);
+        quad.draw(gpu);
+        return pixelsOf(gpu.readBackBuffer());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<PackedPicture> packed = AsyncFiles::decodePackedNow(c.png);
+        const std::shared_ptr<Bitmap> whole = AsyncFiles::decodeNow(c.png);
+        ASSERT_TRUE(packed && whole);
+        ASSERT_EQ(packed->width, W);
+        ASSERT_EQ(packed->height, H);
+        EXPECT_EQ(packed->format, c.format);
+        auto before = gpu.createTexture(W, H, c.format);
+        before->adoptPixels(whole->takePixels(), !whole->transparent());
+        auto after = gpu.createTexture(W, H, c.format);
+        after->adoptPacked(std::move(packed->words));
+        ASSERT_TRUE(after->uploaded());
+        const std::vector<std::uint8_t> expected = drawn(before);
+        EXPECT_EQ(drawn(after), expected);
+    }
+    // Words of the wrong count, or for a texture that is not packed, are refused.
+    LogCapture log;
+    auto wrongSize = gpu.createTexture(W, H, TextureFormat::BGRA_PACKED_4444);
+    wrongSize->adoptPacked(std::vector<std::uint16_t>(W, 0));
+    EXPECT_FALSE(wrongSize->uploaded());
+    EXPECT_TRUE(log.has("Texture.adoptPacked: 7 words for a 7 x 150 texture, which needs 1050"));
+    auto notPacked = gpu.createTexture(W, H, TextureFormat::BGRA);
+    notPacked->adoptPacked(std::vector<std::uint16_t>(W * H, 0));
+    EXPECT_FALSE(notPacked->uploaded());
+    EXPECT_TRUE(log.has("Texture.adoptPacked: a bgra texture takes no packed words"));
 }
 
 // The sampler state comes from the program's tex options: clamp holds the edge texel, repeat wraps, linear
