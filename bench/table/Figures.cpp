@@ -160,8 +160,8 @@ int table(int REPEAT, const std::string& SEED) {
     std::printf("| peak resident memory at start, MB | %s | - |\n", fixed(m("start#1"), 1).c_str());
     std::printf("| peak resident memory in a race at 2x, llvmpipe, %s, MB | %s | 250 |\n", tracks.c_str(),
                 both("race-2x", 1, 1).c_str());
-    std::printf("| the same on the recording context (no driver; it keeps each texture as RGBA8), %s, MB | "
-                "%s | 120 |\n",
+    std::printf("| the same on the recording context (no driver; it keeps each texture as handed to it: "
+                "RGBA8, a packed atlas as its 16-bit words), %s, MB | %s | 120 |\n",
                 tracks.c_str(), both("race-fake-2x", 1, 1).c_str());
     std::printf("| the same at 1x (1136 x 640), llvmpipe, %s, MB | %s | - |\n", tracks.c_str(),
                 both("race-gl", 1, 1).c_str());

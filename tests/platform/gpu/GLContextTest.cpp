@@ -272,6 +272,10 @@ TEST(GLContext, PicturesDecodedIntoPackedWordsDrawAsTheWholeDecode) {
         const std::vector<std::uint8_t> expected = drawn(before);
         EXPECT_EQ(drawn(after), expected);
     }
+    // A file cut short after some of its rows gives nothing, as the whole decode does.
+    std::vector<std::uint8_t> cut = cases[0].png;
+    cut.resize(cut.size() / 2);
+    EXPECT_EQ(AsyncFiles::decodePackedNow(cut), nullptr);
     // Words of the wrong count, or for a texture that is not packed, are refused.
     LogCapture log;
     auto wrongSize = gpu.createTexture(W, H, TextureFormat::BGRA_PACKED_4444);
