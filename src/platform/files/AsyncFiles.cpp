@@ -119,24 +119,32 @@ void AsyncFiles::read(const std::filesystem::path& FILE, std::function<void(Read
     });
 }
 
+namespace {
+
+// DECODE(bytes) on the file worker, its result handed on to DONE on the main thread, not copied: whoever
+// takes the picture may be its only holder (an atlas then gives its pixels to the texture instead of copying
+// them).
+template <typename Picture>
+void decodeOnWorker(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
+                    std::function<void(std::shared_ptr<Picture>)> DONE,
+                    std::shared_ptr<Picture> (*DECODE)(const std::vector<std::uint8_t>&)) {
+    worker().post([BYTES = std::move(BYTES), DONE = std::move(DONE), DECODE]() mutable {
+        auto picture = BYTES ? DECODE(*BYTES) : nullptr;
+        MainThreadQueue::instance().post(
+            [DONE = std::move(DONE), picture = std::move(picture)]() mutable { DONE(std::move(picture)); });
+    });
+}
+
+} // namespace
+
 void AsyncFiles::decodeImage(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
                              std::function<void(std::shared_ptr<Bitmap>)> DONE) {
-    worker().post([BYTES = std::move(BYTES), DONE = std::move(DONE)]() mutable {
-        auto bitmap = BYTES ? decodeNow(*BYTES) : nullptr;
-        // Handed on, not copied: whoever takes the picture may be its only holder (an atlas then gives its
-        // pixels to the texture instead of copying them).
-        MainThreadQueue::instance().post(
-            [DONE = std::move(DONE), bitmap = std::move(bitmap)]() mutable { DONE(std::move(bitmap)); });
-    });
+    decodeOnWorker(std::move(BYTES), std::move(DONE), &AsyncFiles::decodeNow);
 }
 
 void AsyncFiles::decodePackedImage(std::shared_ptr<const std::vector<std::uint8_t>> BYTES,
                                    std::function<void(std::shared_ptr<PackedPicture>)> DONE) {
-    worker().post([BYTES = std::move(BYTES), DONE = std::move(DONE)]() mutable {
-        auto picture = BYTES ? decodePackedNow(*BYTES) : nullptr;
-        MainThreadQueue::instance().post(
-            [DONE = std::move(DONE), picture = std::move(picture)]() mutable { DONE(std::move(picture)); });
-    });
+    decodeOnWorker(std::move(BYTES), std::move(DONE), &AsyncFiles::decodePackedNow);
 }
 
 } // namespace platform
