@@ -67,9 +67,10 @@ constexpr GLenum UPLOAD_UNIT = GL_TEXTURE0 + 15;
 constexpr int UPLOAD_BAND_ROWS = 64;
 
 // A ring of RING storages of the whole size: an upload after a draw goes into the next one, which only the
-// draws of the frames before last were reading, so no write lands in storage a queued draw may still read.
-// Only what changed is written: the storage takes the uploaded range from the caller and the rest it lacks
-// from the storage before it (a copy inside the driver), which is whole but for that range.
+// draws before the last two such uploads were reading (a layer uploads once a frame), so no write lands in
+// storage a queued draw may still read. Only what changed is written: the storage takes the uploaded range
+// from the caller and the rest it lacks from the storage before it (a copy inside the driver), which is whole
+// but for that range.
 class GLVertexBuffer : public VertexBuffer {
 public:
     static constexpr int RING = 3;
