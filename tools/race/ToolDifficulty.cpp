@@ -156,7 +156,7 @@ PlayerRun racePlayer(TrackData& TRACK, const ThrottlePattern& PATTERN, int MAX_F
 }
 
 Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP,
-                  CutRacer* RACER) {
+                  CutRacer* RACER, std::optional<int> GRID_MS) {
     Rhythm best;
     best.run = racePlayer(TRACK, ThrottlePattern::parse("hold").value(), HeadlessRace::MAX_FRAMES);
     best.on = 300;
@@ -167,18 +167,23 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     // The grid is raced to one limit (the cut, or the hold race), so that its cells rank by their own times
     // whatever order they were raced in; the refinement only to the best so far.
     const int holdMs = best.run.finished ? best.run.time : HeadlessRace::MAX_FRAMES * 1000 / 60;
-    const int gridMs = holdCut ? *CUT_MS : holdMs;
+    const int gridMs = holdCut ? std::min(holdMs, std::max(*CUT_MS, GRID_MS.value_or(*CUT_MS))) : holdMs;
     bool inGrid = true;
+    // The grid's finished times, fastest first. With a racer, a grid race slower than the eighth of them is
+    // cut there: it could no longer be one of the best cells, nor earn what they do not.
+    std::vector<int> gridTimes;
     auto tryPair = [&](int ON, int OFF) {
         Rhythm r{ON, OFF, {}};
         int bestMs = best.run.finished ? best.run.time : HeadlessRace::MAX_FRAMES * 1000 / 60;
         if (holdCut && best.on == 300 && best.off == 0) bestMs = *CUT_MS;
-        if (inGrid) bestMs = gridMs;
+        if (inGrid) bestMs = RACER && gridTimes.size() >= 8 ? std::min(gridMs, gridTimes[7]) : gridMs;
         const auto pattern = ThrottlePattern::parse(std::to_string(ON) + "/" + std::to_string(OFF));
         r.run =
             RACER ? RACER->race(*pattern, bestMs, lapLimits(TRACK.laps, bestMs, minLap))
                   : racePlayer(TRACK, *pattern, framesOf(bestMs) + 1, lapLimits(TRACK.laps, bestMs, minLap));
         if (r.run.finished) cells.push_back(r);
+        if (r.run.finished && inGrid)
+            gridTimes.insert(std::upper_bound(gridTimes.begin(), gridTimes.end(), r.run.time), r.run.time);
         if (faster(r.run, best.run)) best = r;
     };
     for (int on = 5; on <= 300; on += STEP)
@@ -556,7 +561,7 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
 
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          std::optional<int> CUT_MS, int STEP, bool BOUND) {
+                          std::optional<int> CUT_MS, int STEP, bool BOUND, std::optional<int> GRID_MS) {
     TrackFigures f;
     f.id = ID;
     f.laps = TRACK.laps;
@@ -574,7 +579,7 @@ TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
     }
     std::optional<int> fastestMs;
     if (f.fastest && f.fastest->finished) fastestMs = f.fastest->time;
-    f.rhythm = bestRhythm(TRACK, fastestMs, CUT_MS, STEP, BOUND ? &racer : nullptr);
+    f.rhythm = bestRhythm(TRACK, fastestMs, CUT_MS, STEP, BOUND ? &racer : nullptr, GRID_MS);
     return f;
 }
 
@@ -733,12 +738,17 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
         // the grid is cut further out, so that its best cells lead the refinement there).
         std::optional<int> cut = drivers ? s->second.times[0] : s->second.times[1];
         // The build's check: only rhythms near the three-trophy time, each cut as soon as it cannot make it.
-        if (check) cut = roundToInt32(s->second.times[2] * CHECK_CUT);
+        std::optional<int> grid;
+        if (check) {
+            cut = roundToInt32(s->second.times[2] * CHECK_CUT);
+            grid = roundToInt32(s->second.times[2] * CHECK_GRID_CUT);
+        }
         if (free)
             cut = fast != l.fastest.end() ? std::optional<int>(roundToInt32(fast->second.time * 1.15))
                                           : std::nullopt;
-        const TrackFigures f = measureTrack(id, *t.track, s->second.times, toggles,
-                                            fast != l.fastest.end() ? fast->second.time : 0, cut, 5, check);
+        const TrackFigures f =
+            measureTrack(id, *t.track, s->second.times, toggles,
+                         fast != l.fastest.end() ? fast->second.time : 0, cut, 5, check, grid);
         nlohmann::json out = {
             {"id", f.id},
             {"laps", f.laps},

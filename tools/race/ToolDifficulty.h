@@ -41,10 +41,11 @@ struct Rhythm {
 // left (each at least 0.85 of the fastest race's average lap) could not make it faster than the best so far;
 // CUT_MS, when given, cuts every race slower than it (a rhythm slower than it is then reported as the hold
 // race). RACER, when given, races them all on one simulation and also cuts each as soon as the road left at
-// the car's top speed could not bring it home in time.
+// the car's top speed could not bring it home in time. GRID_MS, when above CUT_MS, cuts the grid's races
+// there instead: its best cells, which lead the refinement, then rank as in a sweep without the cut.
 class CutRacer;
 Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional<int> CUT_MS, int STEP = 5,
-                  CutRacer* RACER = nullptr);
+                  CutRacer* RACER = nullptr, std::optional<int> GRID_MS = std::nullopt);
 
 // The fastest race the search finds: the throttle's toggle frames (from released) and its run. It starts
 // from the best of the hold race and SEEDS (toggle frames: the recorded fastest race, the best rhythm's), so
@@ -83,6 +84,9 @@ constexpr double THREE_ABOVE_FASTEST = 1.05;
 // The build's check races rhythms only up to this share of the three-trophy time: enough to tell whether one
 // earns three trophies, and to name the best of those that come close.
 constexpr double CHECK_CUT = 1.03;
+// ... and the grid's rhythms up to this share, so that the best cells around which it looks closer are the
+// full sweep's.
+constexpr double CHECK_GRID_CUT = 1.15;
 // The tracks whose hold race may earn one trophy (the first pack's first three).
 constexpr int HOLD_FORGIVEN_BELOW = 3;
 
@@ -93,7 +97,8 @@ std::vector<std::string> difficultyFaults(const TrackFigures& FIGURES);
 // Rhythms slower than CUT_MS are cut (see bestRhythm; BOUND: raced by a CutRacer), STEP is the grid's.
 TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
-                          std::optional<int> CUT_MS, int STEP = 5, bool BOUND = false);
+                          std::optional<int> CUT_MS, int STEP = 5, bool BOUND = false,
+                          std::optional<int> GRID_MS = std::nullopt);
 
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK);
 

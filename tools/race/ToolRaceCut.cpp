@@ -38,6 +38,14 @@ constexpr double WALK_OVERSHOOT = 2;
 // The path's distances are kept in whole steps of this many pixels.
 constexpr double PIXEL_QUANTUM = 10;
 
+// The opponent's car takes no part, yet its bodies would be stepped with the player's: out of the world's
+// steps they cost nothing, and the player's car, an island of its own, moves as before.
+void idleOpponent(Simulation& SIM) {
+    if (!SIM.carOpp) return;
+    if (b2Body* head = SIM.carOpp->head()) head->SetEnabled(false);
+    if (b2Body* tail = SIM.carOpp->tail()) tail->SetEnabled(false);
+}
+
 } // namespace
 
 CutRacer::CutRacer(TrackData& TRACK) : _track(TRACK) {
@@ -63,14 +71,14 @@ const std::vector<std::unique_ptr<Tile>>& CutRacer::tiles() const {
     return _sim->tiles();
 }
 
-int CutRacer::stepsLeft(int LAPS_DONE, double PIXEL) const {
+int CutRacer::stepsLeft(int LAPS_DONE, double PIXEL, bool LAP_ONLY) const {
     if (_stepMost <= 0 || LAPS_DONE >= _track.laps) return 0;
     // The lap under way ends at the other lane's line.
     double toLine = std::fmod(_line[(LAPS_DONE + 1) % 2] - PIXEL + 2 * _total, _total);
     // Just past a line the quantised place may still lie before it.
     if (toLine > _total - PIXEL_QUANTUM) toLine = 0;
     double left = std::max(0.0, toLine - PIXEL_QUANTUM);
-    for (int lap = LAPS_DONE + 1; lap < _track.laps; ++lap)
+    for (int lap = LAPS_DONE + 1; lap < _track.laps && !LAP_ONLY; ++lap)
         left += lap % 2 == 0 ? _line[1] - _line[0] : _total - (_line[1] - _line[0]);
     return static_cast<int>(std::ceil(left / _stepMost));
 }
@@ -97,7 +105,10 @@ PlayerRun CutRacer::run(Simulation& SIM, const ThrottlePattern& PATTERN, std::op
                     {static_cast<int>(std::floor(car.progress)) % pieces, static_cast<int>(laps)});
         }
         if (!SIM.running) break;
-        if (laps < LAP_LIMITS.size() && car.runningFrames > LAP_LIMITS[laps]) break;
+        // A lap limit is missed as soon as the rest of the lap at top speed would end past it.
+        if (laps < LAP_LIMITS.size() &&
+            car.runningFrames + stepsLeft(static_cast<int>(laps), car.progressPixel, true) > LAP_LIMITS[laps])
+            break;
         if (!bound) continue;
         const int earliest = car.runningFrames + stepsLeft(static_cast<int>(laps), car.progressPixel);
         promised = std::max(promised, earliest);
@@ -126,6 +137,7 @@ PlayerRun CutRacer::race(const ThrottlePattern& PATTERN, std::optional<int> LIMI
         return r;
     }
     GameData::signalUpdate.dispatch();
+    idleOpponent(*_sim);
     return run(*_sim, PATTERN, LIMIT_MS, LAP_LIMITS, CRASHES, BEYOND);
 }
 

@@ -23,7 +23,8 @@ struct CrashPlace {
 // One track's races on one simulation, its cars rebuilt before each race so that each runs as on a fresh
 // one (new bodies and joint: no spin or joint impulse left from the race before). A race with a limit is
 // cut as soon as the road left, all of it at the car's top speed with the boost, would bring it home too
-// late, or when it has not finished lap k by LAP_LIMITS[k] steps.
+// late, or as soon as it cannot finish lap k by LAP_LIMITS[k] steps any more (the rest of the lap at that
+// speed).
 class CutRacer {
 public:
     explicit CutRacer(TrackData& TRACK);
@@ -47,8 +48,8 @@ public:
 private:
     PlayerRun run(Simulation& SIM, const ThrottlePattern& PATTERN, std::optional<int> LIMIT_MS,
                   const std::vector<int>& LAP_LIMITS, std::vector<CrashPlace>* CRASHES, int* BEYOND);
-    // The fewest steps from the car's place to the finish.
-    int stepsLeft(int LAPS_DONE, double PIXEL) const;
+    // The fewest steps from the car's place to the finish (LAP_ONLY: to the end of the lap under way).
+    int stepsLeft(int LAPS_DONE, double PIXEL, bool LAP_ONLY = false) const;
 
     TrackData& _track;
     std::unique_ptr<Simulation> _sim;
