@@ -565,26 +565,34 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         for (int k = 1; k <= 3; ++k)
             commands.push_back(tuneCommand(*t, k, k == 1 ? -30 : 0, o.seconds));
     auto tuned = runParallel(commands, o.jobs, "tune-content");
-    auto missed = [&](size_t I) {
-        const auto object = tuned[I] ? nlohmann::json::parse(*tuned[I], nullptr, false) : nlohmann::json();
-        if (!object.is_object()) return true;
+    // How far a tuned driver's time lies from its target (ms); none tuned: as far as can be.
+    auto offBy = [&](size_t I, const std::optional<std::string>& TEXT) {
+        const auto object = TEXT ? nlohmann::json::parse(*TEXT, nullptr, false) : nlohmann::json();
+        if (!object.is_object()) return 1 << 30;
         const std::string laps = object.value("lapTimes", "");
         const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
-        return std::abs(time - times[todo[I / 3]->id][I % 3]) > CarAI::FOUND_MS;
+        return std::abs(time - times[todo[I / 3]->id][I % 3]);
     };
-    std::vector<std::vector<std::string>> again;
-    std::vector<size_t> againAt;
-    for (size_t i = 0; i < commands.size(); ++i)
-        if (missed(i)) {
-            const int k = static_cast<int>(i % 3) + 1;
-            again.push_back(tuneCommand(*todo[i / 3], k, k == 1 ? 0 : 15, o.seconds * 2));
-            againAt.push_back(i);
-        }
-    const auto retried = runParallel(again, o.jobs, "tune-content again");
-    for (size_t j = 0; j < again.size(); ++j) {
-        const auto before = tuned[againAt[j]];
-        tuned[againAt[j]] = retried[j];
-        if (missed(againAt[j]) && before) tuned[againAt[j]] = before;
+    // A missed target is tuned again, longer and with more power each round (the fastest races our search
+    // finds ask more of the driver than its own car gives); the closest result stays.
+    constexpr double MORE_POWER[3][2] = {{0, 15}, {15, 35}, {30, 60}};
+    constexpr double LONGER[3] = {2, 2, 3};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::vector<std::string>> again;
+        std::vector<size_t> againAt;
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (offBy(i, tuned[i]) > CarAI::FOUND_MS) {
+                const int k = static_cast<int>(i % 3) + 1;
+                again.push_back(tuneCommand(*todo[i / 3], k, MORE_POWER[round][k == 1 ? 0 : 1],
+                                            o.seconds * LONGER[round]));
+                againAt.push_back(i);
+            }
+        if (again.empty()) break;
+        const auto retried =
+            runParallel(again, o.jobs, "tune-content again (round " + std::to_string(round + 1) + ")");
+        for (size_t j = 0; j < again.size(); ++j)
+            if (offBy(againAt[j], retried[j]) < offBy(againAt[j], tuned[againAt[j]]))
+                tuned[againAt[j]] = retried[j];
     }
     std::ofstream drivers(content / "dataAI.csv", std::ios::binary);
     drivers
