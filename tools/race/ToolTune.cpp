@@ -575,9 +575,9 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     };
     // A missed target is tuned again, longer and with more power each round (the fastest races our search
     // finds ask more of the driver than its own car gives); the closest result stays.
-    constexpr double MORE_POWER[3][2] = {{0, 15}, {15, 35}, {30, 60}};
-    constexpr double LONGER[3] = {2, 2, 3};
-    for (int round = 0; round < 3; ++round) {
+    constexpr double MORE_POWER[4][2] = {{0, 15}, {15, 35}, {30, 60}, {45, 80}};
+    constexpr double LONGER[4] = {2, 2, 3, 3};
+    for (int round = 0; round < 4; ++round) {
         std::vector<std::vector<std::string>> again;
         std::vector<size_t> againAt;
         for (size_t i = 0; i < commands.size(); ++i)
