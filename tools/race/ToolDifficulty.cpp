@@ -1061,7 +1061,7 @@ const ToolRegistrar
     trackRegistrar("difficulty-track",
                    "CONTENT ID [--drivers|--free|--check|--corners|--bounds]: one track's figures (JSON)",
                    runDifficultyTrack);
-const ToolRegistrar fastestRegistrar("fastest", "CONTENT ID [--seconds S]: search a track's fastest race",
+const ToolRegistrar fastestRegistrar("fastest", "CONTENT ID [--steps N]: search a track's fastest race",
                                      runFastest);
 const ToolRegistrar fastestContentRegistrar("fastest-content",
                                             "CONTENT: search every track's fastest race into fastest.csv",
