@@ -31,14 +31,6 @@
 namespace tools {
 namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& PATH) {
-    std::ifstream in(PATH, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int framesOf(int MS) {
     return static_cast<int>(std::ceil(MS * 60.0 / 1000));
 }
@@ -597,13 +589,13 @@ bool load(const std::filesystem::path& CONTENT, Loaded& L, std::ostream& ERR, co
         ERR << WHO << ": " << error << "\n";
         return false;
     }
-    const auto sheet = readFile(CONTENT / "times.csv");
+    const auto sheet = readContentFile(CONTENT / "times.csv");
     if (!sheet) {
         ERR << WHO << ": cannot read " << (CONTENT / "times.csv") << "\n";
         return false;
     }
     L.sheet = readSheet(*sheet);
-    if (const auto fastest = readFile(CONTENT / "fastest.csv")) L.fastest = readFastest(*fastest);
+    if (const auto fastest = readContentFile(CONTENT / "fastest.csv")) L.fastest = readFastest(*fastest);
     return true;
 }
 
@@ -759,7 +751,7 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
             {"corners", cornersJson(f.corners)}};
         if (f.fastest) out["fastest"] = runJson(*f.fastest);
         if (drivers) {
-            const auto text = readFile(std::filesystem::path(ARGS[0]) / "dataAI.csv");
+            const auto text = readContentFile(std::filesystem::path(ARGS[0]) / "dataAI.csv");
             std::istringstream lines(text.value_or(""));
             std::optional<std::string>* texts[3] = {&t.track->aiData1, &t.track->aiData2, &t.track->aiData3};
             for (std::string line; std::getline(lines, line);) {

@@ -28,15 +28,16 @@
 #include <thread>
 
 namespace tools {
-namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& PATH) {
+std::optional<std::string> readContentFile(const std::filesystem::path& PATH) {
     std::ifstream in(PATH, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+namespace {
 
 bool wholeNumber(const std::string& TEXT, long long& VALUE) {
     const auto [end, error] = std::from_chars(TEXT.data(), TEXT.data() + TEXT.size(), VALUE);
@@ -146,7 +147,7 @@ std::map<int, SheetLine> readSheet(const std::string& TEXT) {
 
 bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS,
                  std::string& ERROR) {
-    const auto table = readFile(CONTENT / "carData.csv");
+    const auto table = readContentFile(CONTENT / "carData.csv");
     std::vector<SimCarData> records;
     if (!table || !GameData::parse(*table, records)) {
         ERROR = "cannot read the tuning table " + (CONTENT / "carData.csv").string();
@@ -253,8 +254,8 @@ int runTune(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostrea
         return 1;
     }
     ContentTrack* t = findTrack(tracks, static_cast<int>(trackId));
-    const auto sheetText = readFile(o.times ? std::filesystem::path(*o.times)
-                                            : std::filesystem::path(o.positional[0]) / "times.csv");
+    const auto sheetText = readContentFile(o.times ? std::filesystem::path(*o.times)
+                                                   : std::filesystem::path(o.positional[0]) / "times.csv");
     const auto sheet = sheetText ? readSheet(*sheetText) : std::map<int, SheetLine>{};
     const auto line = t ? sheet.find(t->id) : sheet.end();
     if (!t || line == sheet.end()) {
@@ -335,8 +336,8 @@ int runCheckDrivers(const std::vector<std::string>& ARGS, std::ostream& OUT, std
         ERR << "check-drivers: " << error << "\n";
         return 1;
     }
-    const auto sheetText = readFile(content / "times.csv");
-    const auto driversText = readFile(content / "dataAI.csv");
+    const auto sheetText = readContentFile(content / "times.csv");
+    const auto driversText = readContentFile(content / "dataAI.csv");
     if (!sheetText || !driversText) {
         ERR << "check-drivers: cannot read times.csv or dataAI.csv in " << content << "\n";
         return 1;
@@ -460,7 +461,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     const std::string out = o.out;
     // 1. The targets from every track's recorded fastest race (skidloop-tools fastest-content) and its
     // hold race.
-    const auto fastestText = readFile(content / "fastest.csv");
+    const auto fastestText = readContentFile(content / "fastest.csv");
     std::map<int, int> fastestMs;
     std::istringstream fastestLines(fastestText.value_or(""));
     for (std::string line; std::getline(fastestLines, line);) {
@@ -478,10 +479,10 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
     auto redo = [&](int ID) {
         return o.only.empty() || std::find(o.only.begin(), o.only.end(), ID) != o.only.end();
     };
-    const auto oldSheet = readSheet(readFile(content / "times.csv").value_or(""));
+    const auto oldSheet = readSheet(readContentFile(content / "times.csv").value_or(""));
     std::map<std::pair<int, int>, std::string> oldDrivers;
     {
-        std::istringstream lines(readFile(content / "dataAI.csv").value_or(""));
+        std::istringstream lines(readContentFile(content / "dataAI.csv").value_or(""));
         for (std::string line; std::getline(lines, line);) {
             const auto object = nlohmann::json::parse(line, nullptr, false);
             if (object.is_object())

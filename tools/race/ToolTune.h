@@ -15,6 +15,9 @@
 
 namespace tools {
 
+// The whole of a content file (a sheet, the drivers, the tuning table); nullopt when it cannot be opened.
+std::optional<std::string> readContentFile(const std::filesystem::path& PATH);
+
 // One demo track of content/data.xml, ready to race with its own car: its layout read, and (when a sheet
 // line is given) its lap targets filled.
 struct ContentTrack {
