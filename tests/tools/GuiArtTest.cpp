@@ -12,10 +12,13 @@
 #include <pugixml.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <set>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using art::Picture;
@@ -129,6 +132,35 @@ TEST(GuiArt, UnlockPicturesCoverEveryPackTheResultCanOpen) {
     const platform::Bitmap poster = art::gui::unlockPicture(1, 1);
     EXPECT_EQ(poster.width(), 456);
     EXPECT_EQ(poster.height(), 256);
+}
+
+// A thumbnail's layout is a file of the race folder, named as the converter takes it: a name of the export
+// that would lead elsewhere is refused, even where it leads to a file that exists.
+TEST(GuiArt, ThumbnailLayoutsStayInTheRaceFolder) {
+    const fs::path content = fs::temp_directory_path() / ("skidloop-gui-names-" + std::to_string(::getpid()));
+    fs::remove_all(content);
+    fs::create_directories(content / "race" / "sub");
+    std::ofstream(content / "race" / "plain.json") << "{}";
+    std::ofstream(content / "elsewhere.json") << "{}";
+    auto sources = [&](const std::string& DATA, std::string& ERROR) {
+        std::ofstream(content / "data.xml")
+            << "<data><packs><pack id=\"0\"><tracks><track id=\"1\" selectorTexture=\"0_0\" data=\"" << DATA
+            << "\"/></tracks></pack></packs></data>";
+        std::vector<art::gui::ThumbnailSource> thumbs;
+        ERROR.clear();
+        return art::gui::thumbnailSources(content, thumbs, ERROR);
+    };
+    std::string error;
+    EXPECT_TRUE(sources("plain.json", error)) << error;
+    const std::string hostileNames[] = {"../elsewhere.json", "sub/../../elsewhere.json",
+                                        (content / "elsewhere.json").string(), "sub/../plain.json",
+                                        "..\\elsewhere.json"};
+    for (const std::string& hostile : hostileNames) {
+        SCOPED_TRACE(hostile);
+        EXPECT_FALSE(sources(hostile, error));
+        EXPECT_NE(error.find("refused race file name \"" + hostile + "\""), std::string::npos) << error;
+    }
+    fs::remove_all(content);
 }
 
 TEST(GuiArt, ThumbnailsLeaveTheCarIconSpotWithoutProps) {

@@ -1,8 +1,10 @@
 #include "gui/GuiAtlases.h"
 
+#include "Converter.h"
 #include "art/Canvas.h"
 #include "gui/GuiDraw.h"
 #include "gui/PackArt.h"
+#include "logic/LayoutJson.h"
 #include "platform/raster/Png.h"
 
 #if __has_include("art/CarIcon.h")
@@ -19,9 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 
 namespace art::gui {
 
@@ -415,7 +417,13 @@ bool thumbnailSources(const fs::path& CONTENT, std::vector<ThumbnailSource>& OUT
             src.name = name;
             src.packId = pack.attribute("id").as_int();
             src.roadId = track.attribute("roadId").as_int(1);
-            src.layout = CONTENT / "race" / track.attribute("data").as_string();
+            // A file of the race folder, as the converter takes it: no other file is read as a layout.
+            const std::string file = track.attribute("data").as_string();
+            if (!Converter::safeRaceFileName(file)) {
+                ERROR = "gui-art: thumbnail " + name + ": refused race file name \"" + file + "\"";
+                return false;
+            }
+            src.layout = CONTENT / "race" / file;
             first[name] = {id, src};
         }
     OUT.clear();
@@ -518,8 +526,10 @@ std::vector<Picture> selectorPictures(double S, const std::vector<PackInfo>& PAC
                      paint(w, h, S, [&](cairo_t* cr) { paintPackScene(cr, pack.id, w, h); })});
     }
     for (const ThumbnailSource& t : THUMBNAILS) {
-        std::ifstream in(t.layout, std::ios::binary);
-        const nlohmann::json layout = nlohmann::json::parse(in, nullptr, false);
+        // Within a layout's bounds, as the game reads it; a refused one pictures an empty track.
+        const std::optional<std::string> text = readLayoutFile(t.layout);
+        const nlohmann::json layout =
+            text ? parseLayout<nlohmann::json>(*text) : nlohmann::json(nlohmann::json::value_t::discarded);
         p.push_back({t.name, paint(THUMB_W, THUMB_H, S, [&](cairo_t* cr) {
                          paintThumbnail(cr, packTheme(t.packId), t.name,
                                         layout.is_discarded() ? nlohmann::json::object() : layout, t.roadId);

@@ -22,7 +22,8 @@ struct ThumbnailSource {
     int roadId = 1;
     std::filesystem::path layout;
 };
-// False with ERROR when data.xml or a layout it names cannot be read.
+// False with ERROR when data.xml or a layout it names cannot be read, or a layout name would leave the race
+// folder.
 bool thumbnailSources(const std::filesystem::path& CONTENT, std::vector<ThumbnailSource>& OUT,
                       std::string& ERROR);
 struct PackInfo {
