@@ -720,12 +720,17 @@ namespace {
 
 // A phone start in a window smaller than the screen SDL reports: the offscreen driver's fixed screen, or a
 // real X server's without a window manager, where a full-screen request leaves the window as it was while
-// SDL records the screen's size.
+// SDL records the screen's size; or with one (managed), which grants full screen, so the game is the
+// screen's size.
 struct SmallWindow {
     const char* name;
     bool realX;
+    bool managed;
     int screenW, screenH;
     int windowW, windowH;
+    // What the window draws once the full-screen request has been carried out or refused.
+    int drawnW() const { return managed ? screenW : windowW; }
+    int drawnH() const { return managed ? screenH : windowH; }
 };
 
 // Named by its driver in the test list.
@@ -765,14 +770,16 @@ Utils::Rect rectOf(const GPUSpriteGroup& GROUP) {
 // The game is sized to the window's drawable, its top rows and right columns drawn, and each HUD item lies in
 // the window and answers a tap given where the player sees it: pause pauses, restart puts the car back on
 // the start, and (with the traces on) a tap on the lap counter, and in a second race on the clock, ends the
-// race. The screenshots are in the previews.
+// race. The result's track name and buttons and the start overlay's lie in the window too. The screenshots
+// are in the previews.
 TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     const SmallWindow& c = GetParam();
     std::unique_ptr<x_test::XServer> x;
     if (c.realX) {
-        x = std::make_unique<x_test::XServer>(c.screenW, c.screenH);
+        x = std::make_unique<x_test::XServer>(c.screenW, c.screenH, c.managed);
         if (!x->running()) GTEST_SKIP() << x->why();
     }
+    const int drawnW = c.drawnW(), drawnH = c.drawnH();
     const std::string name = std::string("small-window-") + c.name;
     Session s(dir, "android", c.windowW, c.windowH, true);
     ASSERT_TRUE(s.started());
@@ -787,23 +794,30 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
         s.pointer = [&](bool DOWN, int X, int Y) { EXPECT_TRUE(x->pointer(window, DOWN, X, Y)); };
     }
     ASSERT_TRUE(s.waitForPage("game", 60)) << s.pageId() << s.log();
-    EXPECT_EQ(s.runtime->displayWidth(), c.windowW);
-    EXPECT_EQ(s.runtime->displayHeight(), c.windowH);
-    EXPECT_EQ(s.runtime->deviceInfo().screenWidth, c.windowW);
-    EXPECT_EQ(s.runtime->deviceInfo().screenHeight, c.windowH);
-    EXPECT_EQ(Engine::WIDTH_NATIVE, c.windowW);
-    EXPECT_EQ(Engine::HEIGHT_NATIVE, c.windowH);
+    EXPECT_EQ(s.runtime->displayWidth(), drawnW);
+    EXPECT_EQ(s.runtime->displayHeight(), drawnH);
+    EXPECT_EQ(s.runtime->deviceInfo().screenWidth, drawnW);
+    EXPECT_EQ(s.runtime->deviceInfo().screenHeight, drawnH);
+    EXPECT_EQ(Engine::WIDTH_NATIVE, drawnW);
+    EXPECT_EQ(Engine::HEIGHT_NATIVE, drawnH);
     auto* race = dynamic_cast<PageGame*>(s.page());
     ASSERT_NE(race, nullptr);
     ASSERT_EQ(race->phase(), PageGame::PHASE_GAME);
     ASSERT_TRUE(race->layerUI && race->layerUITime);
 
     const platform::Bitmap first = s.screenshot(name + "-1-race");
-    ASSERT_EQ(first.width(), c.windowW);
-    ASSERT_EQ(first.height(), c.windowH);
-    EXPECT_LT(blackShare(first, 0, 0, c.windowW, 40), 0.05) << "the top rows are drawn";
-    EXPECT_LT(blackShare(first, c.windowW - 40, 0, c.windowW, c.windowH), 0.05)
-        << "the right columns are drawn";
+    ASSERT_EQ(first.width(), drawnW);
+    ASSERT_EQ(first.height(), drawnH);
+    EXPECT_LT(blackShare(first, 0, 0, drawnW, 40), 0.05) << "the top rows are drawn";
+    EXPECT_LT(blackShare(first, drawnW - 40, 0, drawnW, drawnH), 0.05) << "the right columns are drawn";
+    auto expectInWindow = [&](const char* WHAT, const Utils::Rect& RECT) {
+        SCOPED_TRACE(WHAT);
+        EXPECT_GT(RECT.width, 0);
+        EXPECT_GE(RECT.x, 0);
+        EXPECT_GE(RECT.y, 0);
+        EXPECT_LE(RECT.x + RECT.width, drawnW);
+        EXPECT_LE(RECT.y + RECT.height, drawnH);
+    };
 
     LayerUI& hud = *race->layerUI;
     const struct {
@@ -813,18 +827,12 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
                  {"lap counter", rectOf(*race->layerUITime->txtLaps)},
                  {"pause", rectOf(*hud.btnPause)},
                  {"restart", rectOf(*hud.btnRestart)}};
-    for (const auto& item : items) {
-        SCOPED_TRACE(item.what);
-        EXPECT_GT(item.rect.width, 0);
-        EXPECT_GE(item.rect.x, 0);
-        EXPECT_GE(item.rect.y, 0);
-        EXPECT_LE(item.rect.x + item.rect.width, c.windowW);
-        EXPECT_LE(item.rect.y + item.rect.height, c.windowH);
-    }
+    for (const auto& item : items)
+        expectInWindow(item.what, item.rect);
     auto tapOn = [&](const Utils::Rect& RECT) {
         s.tap(static_cast<int>(RECT.x + RECT.width / 2), static_cast<int>(RECT.y + RECT.height / 2));
     };
-    const int fieldX = c.windowW / 2, fieldY = c.windowH * 2 / 3;
+    const int fieldX = drawnW / 2, fieldY = drawnH * 2 / 3;
     auto startRace = [&] {
         s.press(fieldX, fieldY);
         s.frames(45);
@@ -860,13 +868,25 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     ASSERT_TRUE(s.waitFor([&] { return race->layerGameEnd && race->layerGameEnd->touchable; }, 240));
     s.frames(150);
     const platform::Bitmap result = s.screenshot(name + "-4-result");
-    EXPECT_LT(blackShare(result, 0, 0, c.windowW, 40), 0.05);
+    EXPECT_LT(blackShare(result, 0, 0, drawnW, 40), 0.05);
+    EXPECT_LT(blackShare(result, drawnW - 40, 0, drawnW, drawnH), 0.05);
+    LayerGameEnd& end = *race->layerGameEnd;
+    expectInWindow("result's grid button", rectOf(*end.btnMenu));
+    expectInWindow("result's next button", rectOf(*end.btnNext));
+    expectInWindow("result's again button", rectOf(*end.btnRestart));
+    expectInWindow("result's trophies", rectOf(*end.panelTrophy.panel));
+    expectInWindow("result's time", rectOf(*end.panelTime.panel));
+    // The first race opens the second track: its panel names it.
+    ASSERT_TRUE(end.panelUnlock.has_value());
+    expectInWindow("result's next track", rectOf(*end.panelUnlock->panel));
 
     // Again, play, and on the clock.
     tapOn(rectOf(*race->layerGameEnd->btnRestart));
     ASSERT_TRUE(s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240));
     s.frames(60);
     s.screenshot(name + "-5-start-overlay");
+    expectInWindow("start overlay's grid button", rectOf(*race->layerGameStart->btnMenu));
+    expectInWindow("start overlay's play button", rectOf(*race->layerGameStart->btnPlay));
     tapOn(rectOf(*race->layerGameStart->btnPlay));
     ASSERT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120));
     s.frames(30);
@@ -880,6 +900,7 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PhoneStartInASmallWindow,
-                         ::testing::Values(SmallWindow{"offscreen", false, 1024, 768, 960, 600},
-                                           SmallWindow{"xvfb", true, 1280, 800, 1136, 640}),
+                         ::testing::Values(SmallWindow{"offscreen", false, false, 1024, 768, 960, 600},
+                                           SmallWindow{"xvfb", true, false, 1280, 800, 1136, 640},
+                                           SmallWindow{"xvfb_openbox", true, true, 1280, 800, 1136, 640}),
                          [](const ::testing::TestParamInfo<SmallWindow>& INFO) { return INFO.param.name; });

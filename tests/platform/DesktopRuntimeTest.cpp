@@ -182,16 +182,30 @@ TEST(DesktopRuntime, TheScreenIsTheWindowsDrawable) {
     EXPECT_EQ(seen, (std::vector<std::string>{"400x240"}));
     EXPECT_EQ(runtime->deviceInfo().screenWidth, 400);
     EXPECT_EQ(runtime->deviceInfo().screenHeight, 240);
-    SDL_SetWindowSize(runtime->window(), 500, 300);
-    SDL_Event resized = windowEvent(SDL_WINDOWEVENT_RESIZED);
-    resized.window.windowID = SDL_GetWindowID(runtime->window());
-    resized.window.data1 = 500;
-    resized.window.data2 = 300;
-    push(resized);
-    runtime->run(2);
-    EXPECT_EQ(seen, (std::vector<std::string>{"400x240", "500x300"}));
-    EXPECT_EQ(runtime->deviceInfo().screenWidth, 500);
-    EXPECT_EQ(runtime->deviceInfo().screenHeight, 300);
+    // A change by the user or a window manager comes as RESIZED, one by the program as SIZE_CHANGED; the
+    // last repeats a size already told, which is not told again.
+    const struct {
+        Uint8 event;
+        int width, height;
+    } changes[] = {{SDL_WINDOWEVENT_RESIZED, 500, 300},
+                   {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 360},
+                   {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 360}};
+    std::vector<std::string> told = seen;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::to_string(change.event) + " " + std::to_string(change.width));
+        SDL_SetWindowSize(runtime->window(), change.width, change.height);
+        SDL_Event event = windowEvent(change.event);
+        event.window.windowID = SDL_GetWindowID(runtime->window());
+        event.window.data1 = change.width;
+        event.window.data2 = change.height;
+        push(event);
+        runtime->run(2);
+        const std::string size = std::to_string(change.width) + "x" + std::to_string(change.height);
+        if (told.back() != size) told.push_back(size);
+        EXPECT_EQ(seen, told);
+        EXPECT_EQ(runtime->deviceInfo().screenWidth, change.width);
+        EXPECT_EQ(runtime->deviceInfo().screenHeight, change.height);
+    }
 }
 
 // Under an X server without a window manager SDL records the screen's size for a full-screen window that

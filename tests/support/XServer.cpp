@@ -16,6 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace x_test {
@@ -35,10 +38,14 @@ std::string onPath(const std::string& NAME) {
 
 } // namespace
 
-XServer::XServer(int WIDTH, int HEIGHT) {
-    const std::string xvfb = onPath("Xvfb");
+XServer::XServer(int WIDTH, int HEIGHT, bool WINDOW_MANAGER) {
+    const std::string xvfb = onPath("Xvfb"), manager = WINDOW_MANAGER ? onPath("openbox") : "";
     if (xvfb.empty() || onPath("xdotool").empty()) {
         _why = "Xvfb or xdotool is not installed (scripts/install-deps adds them)";
+        return;
+    }
+    if (WINDOW_MANAGER && manager.empty()) {
+        _why = "openbox is not installed (scripts/install-deps adds it)";
         return;
     }
     int fds[2];
@@ -95,13 +102,66 @@ XServer::XServer(int WIDTH, int HEIGHT) {
     }
     ::setenv("DISPLAY", _display.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (WINDOW_MANAGER && !startWindowManager(manager)) stop();
 }
 
 XServer::~XServer() {
+    stop();
+}
+
+void XServer::stop() {
     if (_pid <= 0) return;
     restoreEnvironment();
-    ::kill(_pid, SIGTERM);
-    ::waitpid(_pid, nullptr, 0);
+    for (pid_t* pid : {&_managerPid, &_pid}) {
+        if (*pid <= 0) continue;
+        ::kill(*pid, SIGTERM);
+        ::waitpid(*pid, nullptr, 0);
+        *pid = -1;
+    }
+}
+
+bool XServer::startWindowManager(const std::string& PROGRAM) {
+    std::vector<std::string> args = {PROGRAM, "--sm-disable"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawn(&_managerPid, PROGRAM.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        _managerPid = -1;
+        _why = std::string("openbox did not start: ") + std::strerror(spawned);
+        return false;
+    }
+    Display* display = XOpenDisplay(_display.c_str());
+    if (display == nullptr) {
+        _why = "no connection to " + _display + " for the window manager";
+        return false;
+    }
+    // Managing once it owns the screen's selection and has told clients what it supports (SDL reads that
+    // before it asks for full screen).
+    const Atom selection = XInternAtom(display, "WM_S0", False);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managing = false;
+    for (int i = 0; i < 400 && !managing; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        const bool told = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                             XA_WINDOW, &type, &format, &items, &after, &value) == Success &&
+                          items == 1;
+        if (value != nullptr) XFree(value);
+        managing = told && XGetSelectionOwner(display, selection) != 0;
+        if (!managing) ::usleep(50 * 1000);
+    }
+    XCloseDisplay(display);
+    if (!managing) _why = "openbox did not manage " + _display + " within 20 s";
+    return managing;
 }
 
 void XServer::restoreEnvironment() {

@@ -1,8 +1,9 @@
 #pragma once
 // A real X server for the window tests: Xvfb on a display it picks itself, with one screen of the size
-// asked, no window manager, and xdotool for its pointer. While it runs, SDL is pointed at it (DISPLAY and
-// SDL_VIDEODRIVER); both are put back when it goes. Not running (why says why) when Xvfb or xdotool is not
-// installed or the server does not come up.
+// asked, no window manager unless asked for one (openbox, which carries out full-screen requests as a
+// desktop's does), and xdotool for its pointer. While it runs, SDL is pointed at it (DISPLAY and
+// SDL_VIDEODRIVER); both are put back when it goes. Not running (why says why) when Xvfb, xdotool or the
+// window manager is not installed or does not come up.
 #include <string>
 
 #include <sys/types.h>
@@ -11,7 +12,7 @@ namespace x_test {
 
 class XServer {
 public:
-    XServer(int WIDTH, int HEIGHT);
+    XServer(int WIDTH, int HEIGHT, bool WINDOW_MANAGER = false);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -28,8 +29,12 @@ public:
 
 private:
     void restoreEnvironment();
+    // Starts openbox on the display and waits until it manages the screen.
+    bool startWindowManager(const std::string& PROGRAM);
+    void stop();
 
     pid_t _pid = -1;
+    pid_t _managerPid = -1;
     std::string _why;
     std::string _display;
     bool _hadDisplay = false;
