@@ -21,6 +21,7 @@
 #include "pages/game/LayerUI.h"
 #include "pages/game/LayerUITime.h"
 #include "pages/game/PageGame.h"
+#include "pages/game/TutorialBasic.h"
 #include "pages/packs/LayerPacks.h"
 #include "pages/packs/PagePacks.h"
 #include "pages/tracks/LayerTracks.h"
@@ -810,16 +811,28 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     ASSERT_EQ(first.height(), drawnH);
     EXPECT_LT(blackShare(first, 0, 0, drawnW, 40), 0.05) << "the top rows are drawn";
     EXPECT_LT(blackShare(first, drawnW - 40, 0, drawnW, drawnH), 0.05) << "the right columns are drawn";
+    auto inWindow = [&](const Utils::Rect& RECT) {
+        return RECT.width > 0 && RECT.x >= 0 && RECT.y >= 0 && RECT.x + RECT.width <= drawnW &&
+               RECT.y + RECT.height <= drawnH;
+    };
     auto expectInWindow = [&](const char* WHAT, const Utils::Rect& RECT) {
-        SCOPED_TRACE(WHAT);
-        EXPECT_GT(RECT.width, 0);
-        EXPECT_GE(RECT.x, 0);
-        EXPECT_GE(RECT.y, 0);
-        EXPECT_LE(RECT.x + RECT.width, drawnW);
-        EXPECT_LE(RECT.y + RECT.height, drawnH);
+        EXPECT_TRUE(inWindow(RECT)) << WHAT << " at " << RECT.x << "," << RECT.y << " size " << RECT.width
+                                    << " x " << RECT.height << " in " << drawnW << " x " << drawnH;
     };
 
     LayerUI& hud = *race->layerUI;
+    // The first-run race shows how to play: its title and cards, once slid in, lie wholly in the window.
+    auto* tutorial = dynamic_cast<TutorialBasic*>(hud.tutorial());
+    ASSERT_NE(tutorial, nullptr);
+    s.waitFor(
+        [&] {
+            return inWindow(rectOf(*tutorial->_title)) && inWindow(rectOf(*tutorial->_text0)) &&
+                   inWindow(rectOf(*tutorial->_text1));
+        },
+        240);
+    expectInWindow("tutorial's title", rectOf(*tutorial->_title));
+    expectInWindow("tutorial's upper card", rectOf(*tutorial->_text0));
+    expectInWindow("tutorial's lower card", rectOf(*tutorial->_text1));
     const struct {
         const char* what;
         Utils::Rect rect;
