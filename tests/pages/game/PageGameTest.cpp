@@ -423,6 +423,44 @@ TEST_F(PageGameTest, DeveloperEndRaceFinishesFiveFramesUnderTheChosenTimes) {
     }
 }
 
+// Keys 1 to 4 are judged as any finish is, against the chosen opponent's target: a finish under fewer
+// trophies' time than the opponent's loses and stores none (keys 1 and 2 against the three-trophy driver),
+// one under the opponent's own time or a faster one wins the trophies of its time.
+TEST_F(PageGameTest, DeveloperKeysWinOnlyWhereTheirTimeBeatsTheChosenOpponent) {
+    struct Case {
+        int key;
+        int target;
+        bool won;
+    };
+    const Case cases[] = {{1, 3, false}, {2, 3, false}, {3, 3, true}, {1, 2, false},
+                          {2, 2, true},  {1, 1, true},  {3, 1, true}};
+    TrackData* t = track(9);
+    for (const Case& k : cases) {
+        SCOPED_TRACE("key " + std::to_string(k.key) + " against " + std::to_string(k.target));
+        PageGame* page = open(9);
+        ASSERT_NE(page, nullptr);
+        t->trophies = 0;
+        t->pack->trophies = 0;
+        t->lapTimes.reset();
+        page->chooseTarget(k.target);
+        press(page);
+        lib->events.clear();
+        page->endRace(k.key);
+        ASSERT_TRUE(pumpUntil([&] { return page->phase() == PageGame::PHASE_END; }));
+        ASSERT_FALSE(lib->events.empty());
+        EXPECT_EQ(lib->events.back(),
+                  "Track Finish|9|Trophies " + std::to_string(k.key) + "|" + (k.won ? "1" : "0"));
+        ASSERT_NE(page->layerGameEnd, nullptr);
+        EXPECT_EQ(page->layerGameEnd->won(), k.won);
+        EXPECT_EQ(rows("SELECT TROPHIES FROM records WHERE TRACK_ID=9"), std::to_string(k.won ? k.key : 0));
+        engine->setPage(nullptr);
+        rows("DELETE FROM records");
+    }
+    t->trophies = 0;
+    t->pack->trophies = 0;
+    t->lapTimes.reset();
+}
+
 TEST_F(PageGameTest, CameraScaleHysteresis) {
     PageGame* page = open(1);
     ASSERT_NE(page, nullptr);
