@@ -36,6 +36,23 @@ std::string onPath(const std::string& NAME) {
     return "";
 }
 
+// Starts ARGS[0] with ARGS: its standard error, and its output when QUIET_OUTPUT, go to /dev/null, and CLOSE
+// (when not -1) is closed in it. posix_spawn's error number, 0 once started.
+int spawn(pid_t& PID, std::vector<std::string> ARGS, int CLOSE, bool QUIET_OUTPUT) {
+    std::vector<char*> argv;
+    for (std::string& arg : ARGS)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (CLOSE >= 0) posix_spawn_file_actions_addclose(&actions, CLOSE);
+    if (QUIET_OUTPUT) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawn(&PID, ARGS[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
 } // namespace
 
 XServer::XServer(int WIDTH, int HEIGHT, bool WINDOW_MANAGER) {
@@ -56,18 +73,10 @@ XServer::XServer(int WIDTH, int HEIGHT, bool WINDOW_MANAGER) {
     // -displayfd: the server takes the first free display and writes its number, so parallel tests never
     // pick the same one.
     const std::string screen = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x24";
-    std::vector<std::string> args = {
-        xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawn(&_pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawn(
+        _pid,
+        {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        fds[0], false);
     ::close(fds[1]);
     if (spawned != 0) {
         _pid = -1;
@@ -121,17 +130,7 @@ void XServer::stop() {
 }
 
 bool XServer::startWindowManager(const std::string& PROGRAM) {
-    std::vector<std::string> args = {PROGRAM, "--sm-disable"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawn(&_managerPid, PROGRAM.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawn(_managerPid, {PROGRAM, "--sm-disable"}, -1, true);
     if (spawned != 0) {
         _managerPid = -1;
         _why = std::string("openbox did not start: ") + std::strerror(spawned);
