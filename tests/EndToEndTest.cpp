@@ -860,6 +860,13 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     EXPECT_TRUE(s.waitFor([&] { return race->paused(); }, 30)) << "pause";
     s.frames(int(LayerUI::PAUSE_FRAMES) + 5);
     s.screenshot(name + "-2-paused");
+    // The pause brings the grid and sound buttons in: the sound button steps the sound to its next mode.
+    expectInWindow("grid button", rectOf(*hud.btnMenu));
+    expectInWindow("sound button", rectOf(*hud.btnSound));
+    SoundManager& sounds = *s.game->engine->sounds;
+    const int soundBefore = sounds.mute();
+    tapOn(rectOf(*hud.btnSound));
+    EXPECT_TRUE(s.waitFor([&] { return sounds.mute() != soundBefore; }, 30)) << "sound";
     s.tap(fieldX, fieldY);
     EXPECT_TRUE(s.waitFor([&] { return !race->paused(); }, 30));
     s.frames(int(LayerUI::RESUME_FRAMES) + 5);
@@ -909,7 +916,26 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     tapOn(rectOf(*race->layerUITime->txtTime));
     EXPECT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_END; }, 60)) << "clock";
     EXPECT_NE(s.log().find("Track Finish,0", again), std::string::npos) << s.log().substr(again);
+
+    // Once more, paused, and the grid button leaves the race for the track grid.
+    ASSERT_TRUE(s.waitFor([&] { return race->layerGameEnd && race->layerGameEnd->touchable; }, 240));
+    s.frames(60);
+    tapOn(rectOf(*race->layerGameEnd->btnRestart));
+    ASSERT_TRUE(s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240));
+    s.frames(60);
+    tapOn(rectOf(*race->layerGameStart->btnPlay));
+    ASSERT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120));
+    s.frames(30);
+    startRace();
+    ASSERT_TRUE(race->sim->running);
+    tapOn(items[2].rect);
+    ASSERT_TRUE(s.waitFor([&] { return race->paused(); }, 30)) << "pause";
+    s.frames(int(LayerUI::PAUSE_FRAMES) + 5);
+    tapOn(rectOf(*hud.btnMenu));
+    EXPECT_TRUE(s.waitForPage("tracks")) << "grid button: " << s.pageId();
+    s.screenshot(name + "-6-grid");
     s.writeLog(name);
+    EXPECT_EQ(troubleIn(s.log()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PhoneStartInASmallWindow,
