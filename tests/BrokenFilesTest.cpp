@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,4 +362,59 @@ TEST(BrokenFiles, AFullStorageFolderStillPlays) {
         << readOnly.output;
     EXPECT_NE(readOnly.output.find("cannot be written"), std::string::npos) << readOnly.output;
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// skidloop-tools ARGS through timeout(1), so that a read that blocks ends: its exit code, its output, and the
+// bytes it read from files (from the shell that waited for it, which the kernel gives its children's
+// reading; -1 where it does not say).
+struct ToolRun {
+    int code = -1;
+    std::string output;
+    long long bytesRead = -1;
+};
+
+ToolRun runTools(const std::string& ARGS) {
+    const std::filesystem::path tools = std::filesystem::path(SKIDLOOP_BINARY_DIR) / "skidloop-tools";
+    const Outcome run = runCommand("timeout 120 " + quoted(tools) + " " + ARGS + " 2>&1" +
+                                   "; echo \"exit=$?\"; cat /proc/$$/io 2>/dev/null");
+    ToolRun result;
+    result.output = run.output;
+    if (const auto at = run.output.rfind("exit="); at != std::string::npos)
+        result.code = std::atoi(run.output.c_str() + at + 5);
+    if (const auto at = run.output.rfind("rchar: "); at != std::string::npos)
+        result.bytesRead = std::atoll(run.output.c_str() + at + 7);
+    return result;
+}
+
+} // namespace
+
+// skidloop-tools race over a layout far larger than any, or one that is no file: it refuses it at once by
+// what it is and its size, without reading it (it read 200 MB whole first, 431 MB resident).
+TEST(BrokenFiles, TheRaceToolRefusesAHugeLayoutUnread) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("skidloop-huge-layout-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string table = quoted(std::filesystem::path(SKIDLOOP_FIXTURES) / "race" / "carData.csv");
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun pipe = runTools("race " + quoted(fifo) + " --table " + table);
+    EXPECT_EQ(pipe.code, 1) << pipe.output;
+    EXPECT_NE(pipe.output.find("refused unread: it is not a regular file"), std::string::npos) << pipe.output;
+
+    // Sparse: 200 MB that take no room.
+    const auto big = dir / "big.json";
+    std::ofstream(big).put('{');
+    std::filesystem::resize_file(big, 200u << 20);
+    const ToolRun huge = runTools("race " + quoted(big) + " --table " + table);
+    EXPECT_EQ(huge.code, 1) << huge.output;
+    EXPECT_NE(huge.output.find("refused unread: it is 209715200 bytes, more than a layout's"),
+              std::string::npos)
+        << huge.output;
+    std::filesystem::remove_all(dir);
+    if (huge.bytesRead < 0) GTEST_SKIP() << "the kernel does not count the bytes read: " << huge.output;
+    // The tuning table and the program's own files: a small part of the layout.
+    EXPECT_LT(huge.bytesRead, 20 << 20) << huge.output;
 }
