@@ -1,4 +1,5 @@
 #include "race/ToolCorners.h"
+#include "race/ToolDifficulty.h"
 #include "race/ToolRaceCut.h"
 #include "support/RaceFixture.h"
 
@@ -17,22 +18,19 @@ class CornerRule : public RaceFixture, public ::testing::WithParamInterface<Corn
 
 } // namespace
 
-// The hold race of the roadster throws it off both ends of an oval. When both ends are alike (the same
-// radius after the same straight) one moment to let go fits the lap and the rule fails, naming the corners;
-// a boost straight before one end asks for an earlier lift there and the rule holds.
-TEST_P(CornerRule, TwoKindsOfTooFastCornerALap) {
+// The roadster's fastest race lets go before both ends of an oval; held through either end on its second
+// lap it flies off there, so both are too fast at racing speed. When both ends are alike (the same radius
+// after the same straight) one moment to let go fits the lap and the rule fails, naming the corners; a boost
+// straight before one end asks for an earlier lift there and the rule holds.
+TEST_P(CornerRule, TwoKindsOfTooFastCornerAtRacingSpeed) {
     const CornerCase& c = GetParam();
     RaceTrack race(layoutOfWords(c.shape), 3, 1);
     tools::CutRacer racer(race.track);
     ASSERT_TRUE(racer.ready());
-    std::vector<tools::CrashPlace> places;
-    const tools::PlayerRun hold =
-        racer.race(ThrottlePattern::parse("hold").value(), std::nullopt, {}, &places);
-    ASSERT_TRUE(hold.finished);
-    std::vector<int> pieces, laps;
-    for (const tools::CrashPlace& p : places)
-        pieces.push_back(p.piece), laps.push_back(p.lap);
-    const tools::TooFast corners = tools::tooFastCorners(racer.tiles(), 3, pieces, laps);
+    const tools::FastestRace fastest = tools::searchFastest(race.track, {}, 120'000);
+    ASSERT_TRUE(fastest.run.finished);
+    const tools::TooFast corners = tools::racingCorners(race.track, racer.tiles(), fastest.toggles);
+    EXPECT_EQ(corners.lap, 1) << "judged on the second lap, at racing speed";
     ASSERT_EQ(corners.tooFast().size(), 2u) << "both ends of the oval are too fast at full throttle";
     const std::vector<std::string> faults = tools::cornerFaults("track 7", corners);
     if (std::string(c.fault).empty()) {
@@ -113,11 +111,16 @@ TEST_P(TrendRule, DifficultyGrows) {
 INSTANTIATE_TEST_SUITE_P(
     Packs, TrendRule,
     ::testing::Values(TrendCase{"Growing", joined({pack(0, 2, 1), pack(1, 3, 1), pack(9, 4, 0.5)}), ""},
-                      TrendCase{"PackGetsEasier", joined({pack(0, 2, 1), pack(1, 9, -1)}),
-                                "pack 1 does not get harder: its last 4 tracks' mean difficulty 3.5 is not "
-                                "above its first 4 tracks' 7.5"},
-                      TrendCase{"ChainFalls", joined({pack(0, 4, 1), pack(1, 1, 1)}),
-                                "pack 1 is easier than pack 0: mean difficulty 4.5 against 7.5"},
+                      TrendCase{
+                          "PackGetsEasier", joined({pack(0, 2, 1), pack(1, 9, -1)}),
+                          "pack 1 does not get harder: its difficulty's slope over the places is -1.0 a "
+                          "track"},
+                      TrendCase{"LateTrackEasy",
+                                {{0, 3}, {1, 4}, {2, 5}, {3, 6}, {4, 7}, {5, 8}, {6, 9}, {7, 10}, {8, 3}},
+                                "pack 0: track 8 near its end has difficulty 3.0, under its first 3 tracks' "
+                                "mean 4.0"},
+                      TrendCase{"ChainFallsALittle", joined({pack(0, 2, 1), pack(1, 2, 0.9)}),
+                                "pack 1 is easier than pack 0: mean difficulty 5.15 against 5.50"},
                       TrendCase{"SpecialPackEasier", joined({pack(0, 4, 1), pack(5, 2, 1)}),
-                                "pack 5 is easier than pack 0: mean difficulty 5.5 against 7.5"}),
+                                "pack 5 is easier than pack 0: mean difficulty 5.50 against 7.50"}),
     [](const ::testing::TestParamInfo<TrendCase>& INFO) { return std::string(INFO.param.name); });

@@ -1,9 +1,12 @@
 #include "logic/HeadlessRace.h"
 #include "race/ToolDifficulty.h"
+#include "race/ToolRaceCut.h"
 #include "race/ToolTune.h"
 #include "support/RaceFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,28 +49,37 @@ TEST_P(DifficultyCheck, TheHoldRaceMustLoseAndNoRhythmWinsThree) {
         EXPECT_TRUE(faults.empty()) << all;
         EXPECT_GT(hold.crashes, c.laps);
         EXPECT_LT(tools::trophiesOf(times, figures.rhythm.run), 3);
+        // Its crash-free fastest race, held through a corner, flies off there and loses about a crash's
+        // steps without drive and the speed after them.
+        ASSERT_TRUE(figures.corners.crashCost().has_value());
+        EXPECT_GT(*figures.corners.crashCost(), tools::leastCrashCost() / 2);
+        EXPECT_LT(*figures.corners.crashCost(), 4 * tools::leastCrashCost());
     } else {
         EXPECT_NE(all.find(c.fault), std::string::npos) << all;
         EXPECT_EQ(all.rfind("track 7: ", 0), 0u) << all;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, DifficultyCheck,
-    ::testing::Values(
-        DifficultyCase{"HoldWins", "big_oval.json", 2, 1, {0}, "holding the button earns 3 trophies"},
-        DifficultyCase{"SkillWins",
-                       "mixed_rect.json",
-                       17,
-                       3,
-                       {0,   22,  24,  34,  36,  47,  48,  58,  60,  70,  72,  82,  84,  94,  96,  107, 108,
-                        130, 131, 154, 156, 167, 168, 178, 180, 190, 192, 202, 204, 214, 216, 226, 228, 238,
-                        240, 251, 252, 263, 264, 286, 288, 298, 300, 310, 312, 322, 324, 334, 336, 346, 348,
-                        358, 360, 382, 384, 394, 396, 406, 408, 418, 420, 430, 432, 442, 443, 466, 467, 478,
-                        480, 491, 492, 514, 515, 562, 563, 586, 588, 598, 600, 611, 612, 634, 635, 658, 660,
-                        670, 672, 682, 684, 695, 696, 706, 708, 718, 720, 730, 732, 742, 744},
-                       ""}),
-    [](const ::testing::TestParamInfo<DifficultyCase>& INFO) { return std::string(INFO.param.name); });
+namespace {
+const DifficultyCase DIFFICULTY_CASES[] = {
+    DifficultyCase{"HoldWins", "big_oval.json", 2, 1, {0}, "holding the button earns 3 trophies"},
+    DifficultyCase{"SkillWins",
+                   "mixed_rect.json",
+                   17,
+                   3,
+                   {0,   22,  24,  34,  36,  47,  48,  58,  60,  70,  72,  82,  84,  94,  96,  107, 108,
+                    130, 131, 154, 156, 167, 168, 178, 180, 190, 192, 202, 204, 214, 216, 226, 228, 238,
+                    240, 251, 252, 263, 264, 286, 288, 298, 300, 310, 312, 322, 324, 334, 336, 346, 348,
+                    358, 360, 382, 384, 394, 396, 406, 408, 418, 420, 430, 432, 442, 443, 466, 467, 478,
+                    480, 491, 492, 514, 515, 562, 563, 586, 588, 598, 600, 611, 612, 634, 635, 658, 660,
+                    670, 672, 682, 684, 695, 696, 706, 708, 718, 720, 730, 732, 742, 744},
+                   ""}};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DifficultyCheck, ::testing::ValuesIn(DIFFICULTY_CASES),
+                         [](const ::testing::TestParamInfo<DifficultyCase>& INFO) {
+                             return std::string(INFO.param.name);
+                         });
 
 namespace {
 class FastestSearch : public RaceFixture {};
@@ -92,4 +104,118 @@ TEST_F(FastestSearch, BrakesBeforeTheCurvesRatherThanCrash) {
     EXPECT_EQ(replay.time, found.run.time);
     EXPECT_EQ(replay.crashes, found.run.crashes);
     EXPECT_EQ(tools::searchFastest(race.track, {}, STEPS).toggles, found.toggles);
+}
+
+namespace {
+
+struct RuleCase {
+    const char* name;
+    // The best fixed rhythm's time and the one-trophy time (ms), on a track whose fastest race takes
+    // 20,000 ms and whose corners cost 1,500 and 1,900 ms a crash (1,700 the median).
+    int rhythmMs;
+    int oneTrophyMs;
+    const char* fault;
+};
+
+class DifficultyRules : public ::testing::TestWithParam<RuleCase> {};
+
+tools::TrackFigures figuresOf(const RuleCase& C) {
+    tools::TrackFigures f;
+    f.id = 7;
+    f.laps = 2;
+    f.times[0] = C.oneTrophyMs;
+    f.times[1] = 23'000;
+    f.times[2] = 20'600;
+    f.hold = {1'500, 25'000, 4, true, {}};
+    f.rhythm = {10, 4, {1'300, C.rhythmMs, 0, true, {}}};
+    f.fastest = tools::PlayerRun{1'200, 20'000, 0, true, {}};
+    f.fastestListed = 20'000;
+    f.corners.corners.resize(2);
+    f.corners.corners[0].pieces = "R2", f.corners.corners[0].approachCells = 6;
+    f.corners.corners[1].pieces = "R3", f.corners.corners[1].approachCells = 2;
+    f.corners.fast = {1, 1};
+    f.corners.costs = {1'500, 1'900};
+    f.corners.laps = 2;
+    f.corners.lap = 1;
+    return f;
+}
+
+} // namespace
+
+// The best rhythm must stay more than a percent above the three-trophy time, and one trophy must forgive two
+// crashes of the track's median cost above the fastest race.
+TEST_P(DifficultyRules, RhythmMarginAndForgivenCrashes) {
+    const RuleCase& c = GetParam();
+    const std::vector<std::string> faults = tools::difficultyFaults(figuresOf(c));
+    std::string all;
+    for (const auto& f : faults)
+        all += f + "\n";
+    if (std::string(c.fault).empty()) {
+        EXPECT_TRUE(faults.empty()) << all;
+    } else {
+        ASSERT_EQ(faults.size(), 1u) << all;
+        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, DifficultyRules,
+    ::testing::Values(RuleCase{"Passes", 20'900, 23'400, ""},
+                      RuleCase{"RhythmWithinAPercent", 20'780, 23'400,
+                               "track 7: the fixed rhythm 10/4 comes within 1% of three trophies, 20780 ms"},
+                      RuleCase{
+                          "OneTrophyTooTight", 20'900, 23'390,
+                          "track 7: one trophy does not forgive 2 crashes: its time 23390 ms is under the "
+                          "fastest race 20000 ms and 2 crashes of 1700 ms"}),
+    [](const ::testing::TestParamInfo<RuleCase>& INFO) { return std::string(INFO.param.name); });
+
+namespace {
+class CheckRaces : public RaceFixture {};
+} // namespace
+
+// The check's own races: a rhythm raced on the shared simulation (its cars rebuilt before each race), cut as
+// soon as the road left at top speed or the lap limits (each lap at least 0.85 of the fastest race's average)
+// say it cannot finish by the limit, against the same rhythm raced whole on a fresh one: they agree on
+// whether it beats the limit and, when it does, on its time and crashes.
+TEST_F(CheckRaces, ACutRaceAgreesWithTheWholeRace) {
+    const DifficultyCase& skill =
+        *std::find_if(std::begin(DIFFICULTY_CASES), std::end(DIFFICULTY_CASES),
+                      [](const DifficultyCase& C) { return std::string(C.name) == "SkillWins"; });
+    RaceTrack race(readText(std::string(SKIDLOOP_FIXTURES "/difficulty/") + skill.layout), skill.laps,
+                   skill.car);
+    const tools::PlayerRun fastest =
+        tools::racePlayer(race.track, ThrottlePattern::toggles(skill.fastest), HeadlessRace::MAX_FRAMES);
+    ASSERT_TRUE(fastest.finished);
+    const int minLap = static_cast<int>(tools::LEAST_LAP_SHARE * fastest.time / skill.laps);
+    // A limit some rhythms beat and some miss.
+    const int limit = fastest.time + fastest.time / 6;
+    tools::CutRacer racer(race.track);
+    ASSERT_TRUE(racer.ready());
+    int beat = 0, missed = 0;
+    for (const char* text :
+         {"hold", "6/2", "12/3", "20/4", "30/6", "45/10", "60/20", "90/30", "8/1", "15/15"}) {
+        const ThrottlePattern pattern = ThrottlePattern::parse(text).value();
+        const tools::PlayerRun whole = tools::racePlayer(race.track, pattern, HeadlessRace::MAX_FRAMES);
+        const tools::PlayerRun cut = racer.race(pattern, limit, tools::lapLimits(skill.laps, limit, minLap));
+        const bool beats = whole.finished && whole.time <= limit;
+        EXPECT_EQ(cut.finished, beats) << text << ": whole race " << whole.time << " ms against " << limit;
+        if (cut.finished) {
+            EXPECT_EQ(cut.time, whole.time) << text;
+            EXPECT_EQ(cut.crashes, whole.crashes) << text;
+        }
+        ++(beats ? beat : missed);
+    }
+    EXPECT_GT(beat, 0);
+    EXPECT_GT(missed, 0);
+}
+
+// The check takes as many jobs as the build runs: its own variable, the build's parallel level, make's -jN,
+// else every hardware thread.
+TEST(CheckJobs, FromTheBuildsParallelLevel) {
+    EXPECT_EQ(tools::buildJobs("3", "5", "-j7", 16), 3);
+    EXPECT_EQ(tools::buildJobs(nullptr, "5", "-j7", 16), 5);
+    EXPECT_EQ(tools::buildJobs(nullptr, nullptr, " -j6 --jobserver-auth=fifo:/tmp/x", 16), 6);
+    EXPECT_EQ(tools::buildJobs(nullptr, nullptr, "s --jobs=4", 16), 4);
+    EXPECT_EQ(tools::buildJobs("", "zero", "-j", 16), 16) << "nothing usable: every thread";
+    EXPECT_EQ(tools::buildJobs(nullptr, nullptr, nullptr, 0), 1);
 }

@@ -36,6 +36,11 @@ std::string oneDecimal(double VALUE) {
     std::snprintf(text, sizeof text, "%.1f", VALUE);
     return text;
 }
+std::string twoDecimals(double VALUE) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", VALUE);
+    return text;
+}
 
 } // namespace
 
@@ -118,8 +123,8 @@ int cornerOf(const std::vector<Corner>& CORNERS, int PIECE, int PIECES) {
 
 std::vector<int> TooFast::tooFast() const {
     std::vector<int> out;
-    for (size_t k = 0; k < crashes.size(); ++k)
-        if (crashes[k] > 0) out.push_back(static_cast<int>(k));
+    for (size_t k = 0; k < fast.size(); ++k)
+        if (fast[k] > 0) out.push_back(static_cast<int>(k));
     return out;
 }
 
@@ -135,24 +140,14 @@ double TooFast::figure() const {
     return n == 0 ? 0 : n + kinds() - 1;
 }
 
-TooFast tooFastCorners(const std::vector<std::unique_ptr<Tile>>& TILES, int LAPS,
-                       const std::vector<int>& CRASH_PIECES, const std::vector<int>& CRASH_LAPS) {
-    TooFast t;
-    t.corners = cornersOf(TILES);
-    t.crashes.assign(t.corners.size(), 0);
-    t.laps = LAPS;
-    std::vector<std::set<int>> perLap(static_cast<size_t>(std::max(0, LAPS)));
-    const int n = static_cast<int>(TILES.size());
-    for (size_t i = 0; i < CRASH_PIECES.size(); ++i) {
-        const int c = cornerOf(t.corners, CRASH_PIECES[i], n);
-        if (c < 0) continue;
-        ++t.crashes[static_cast<size_t>(c)];
-        const int lap = i < CRASH_LAPS.size() ? CRASH_LAPS[i] : 0;
-        if (lap >= 0 && lap < LAPS) perLap[static_cast<size_t>(lap)].insert(c);
-    }
-    for (const auto& s : perLap)
-        t.perLap.push_back(static_cast<int>(s.size()));
-    return t;
+std::optional<int> TooFast::crashCost() const {
+    std::vector<int> measured;
+    for (int c : costs)
+        if (c >= 0) measured.push_back(c);
+    if (measured.empty()) return std::nullopt;
+    std::sort(measured.begin(), measured.end());
+    const size_t m = measured.size() / 2;
+    return measured.size() % 2 ? measured[m] : (measured[m - 1] + measured[m]) / 2;
 }
 
 std::vector<std::string> cornerFaults(const std::string& NAME, const TooFast& T) {
@@ -161,18 +156,15 @@ std::vector<std::string> cornerFaults(const std::string& NAME, const TooFast& T)
     std::string list;
     for (size_t i = 0; i < fast.size(); ++i)
         list += (i ? "; " : "") + T.corners[static_cast<size_t>(fast[i])].text();
-    for (size_t lap = 0; lap < T.perLap.size(); ++lap)
-        if (T.perLap[lap] == 0) {
-            faults.push_back(NAME + ": lap " + std::to_string(lap + 1) +
-                             " of the hold race takes every corner at full throttle");
-            break;
-        }
+    const std::string lap = "lap " + std::to_string(T.lap + 1);
     if (fast.size() < 2)
-        faults.push_back(NAME + ": full throttle leaves the road on " +
-                         (fast.empty() ? std::string("no corner") : "one corner only, " + list));
+        faults.push_back(NAME + ": at racing speed (" + lap +
+                         " of the fastest race) full throttle leaves the " + "road on " +
+                         (fast.empty() ? std::string("no corner") : "one corner only, " + list) +
+                         ": every lap needs two places to let go");
     else if (T.kinds() < 2)
-        faults.push_back(NAME + ": every corner full throttle cannot take is alike, " + list +
-                         ": one moment to let go fits them all");
+        faults.push_back(NAME + ": every corner full throttle cannot take at racing speed (" + lap +
+                         ") is alike, " + list + ": one moment to let go fits them all");
     return faults;
 }
 
@@ -185,33 +177,46 @@ std::vector<std::string> trendFaults(const std::vector<PackFigure>& FIGURES) {
     for (auto& [pack, tracks] : packs) {
         std::sort(tracks.begin(), tracks.end(),
                   [](const PackFigure& A, const PackFigure& B) { return A.id < B.id; });
-        double sum = 0;
-        for (const PackFigure& f : tracks)
-            sum += f.figure;
-        means[pack] = sum / static_cast<double>(tracks.size());
-        const int k = std::min<int>(TREND_TRACKS, static_cast<int>(tracks.size()) / 2);
-        if (k == 0) continue;
-        double first = 0, last = 0;
-        for (int i = 0; i < k; ++i) {
-            first += tracks[static_cast<size_t>(i)].figure;
-            last += tracks[tracks.size() - 1 - static_cast<size_t>(i)].figure;
+        const std::string name = "pack " + std::to_string(pack);
+        const double n = static_cast<double>(tracks.size());
+        double sum = 0, places = 0;
+        for (size_t i = 0; i < tracks.size(); ++i)
+            sum += tracks[i].figure, places += static_cast<double>(i);
+        means[pack] = sum / n;
+        if (tracks.size() < 2) continue;
+        const double meanPlace = places / n;
+        double covariance = 0, spread = 0;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const double d = static_cast<double>(i) - meanPlace;
+            covariance += d * (tracks[i].figure - means[pack]);
+            spread += d * d;
         }
-        first /= k, last /= k;
-        if (!(last > first))
-            faults.push_back("pack " + std::to_string(pack) + " does not get harder: its last " +
-                             std::to_string(k) + " tracks' mean difficulty " + oneDecimal(last) +
-                             " is not above its first " + std::to_string(k) + " tracks' " +
-                             oneDecimal(first));
+        const double slope = covariance / spread;
+        if (!(slope > 0))
+            faults.push_back(name + " does not get harder: its difficulty's slope over the places is " +
+                             oneDecimal(slope) + " a track");
+        const size_t third = tracks.size() / 3;
+        if (third == 0) continue;
+        double first = 0;
+        for (size_t i = 0; i < third; ++i)
+            first += tracks[i].figure;
+        first /= static_cast<double>(third);
+        for (size_t i = tracks.size() - third; i < tracks.size(); ++i)
+            if (tracks[i].figure < first)
+                faults.push_back(name + ": track " + std::to_string(tracks[i].id) +
+                                 " near its end has difficulty " + oneDecimal(tracks[i].figure) +
+                                 ", under its first " + std::to_string(third) + " tracks' mean " +
+                                 oneDecimal(first));
     }
     for (int p = 1; p < CHAIN_PACKS; ++p)
-        if (means.count(p) && means.count(p - 1) && means[p] < means[p - 1] * (1 - CHAIN_SLACK))
+        if (means.count(p) && means.count(p - 1) && means[p] < means[p - 1])
             faults.push_back("pack " + std::to_string(p) + " is easier than pack " + std::to_string(p - 1) +
-                             ": mean difficulty " + oneDecimal(means[p]) + " against " +
-                             oneDecimal(means[p - 1]));
+                             ": mean difficulty " + twoDecimals(means[p]) + " against " +
+                             twoDecimals(means[p - 1]));
     for (const auto& [pack, mean] : means)
         if (pack >= CHAIN_PACKS && means.count(0) && mean < means[0])
             faults.push_back("pack " + std::to_string(pack) + " is easier than pack 0: mean difficulty " +
-                             oneDecimal(mean) + " against " + oneDecimal(means[0]));
+                             twoDecimals(mean) + " against " + twoDecimals(means[0]));
     return faults;
 }
 
@@ -224,7 +229,7 @@ std::string packMeans(const std::vector<PackFigure>& FIGURES) {
     std::string text;
     for (const auto& [pack, sum] : sums)
         text += (text.empty() ? "pack " : ", pack ") + std::to_string(pack) + " " +
-                oneDecimal(sum.first / sum.second);
+                twoDecimals(sum.first / sum.second);
     return text;
 }
 

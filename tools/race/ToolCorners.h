@@ -2,6 +2,7 @@
 // The corners of a track as a player meets them, and the rules that ask each lap for varied corners full
 // throttle cannot take and for difficulty that grows along the packs.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,32 +35,32 @@ std::vector<Corner> cornersOf(const std::vector<std::unique_ptr<Tile>>& TILES);
 // tail swinging out throws the car off just after the curve). -1 without corners.
 int cornerOf(const std::vector<Corner>& CORNERS, int PIECE, int PIECES);
 
-// Where full throttle leaves the road on a track: the corners it cannot take (indices into CORNERS) and how
-// often, per lap of the hold race and in all.
+// Where full throttle cannot take the corners of a track at racing speed: each corner judged on one lap of
+// the fastest race (the second, or the only one), held through from the end of the corner before.
 struct TooFast {
     std::vector<Corner> corners;
-    // Per corner of CORNERS, the hold race's crashes on it.
-    std::vector<int> crashes;
-    // Per lap of the hold race, the distinct corners it left the road on.
-    std::vector<int> perLap;
+    // Per corner of CORNERS: 1 when held through it the fastest race leaves the road there (or the fastest
+    // race itself does).
+    std::vector<int> fast;
+    // Per corner, the time (ms) the race held through it lost by the crash there; -1: not measured.
+    std::vector<int> costs;
     int laps = 0;
+    // The lap the corners were judged on (from 0). The lap's pieces repeat, so every lap has the same set.
+    int lap = 0;
 
-    // The corners full throttle cannot take (at least one crash of the hold race).
+    // The corners full throttle cannot take on every lap.
     std::vector<int> tooFast() const;
     // How many kinds of corner those are.
     int kinds() const;
     // The difficulty a player feels: the corners a lap where holding on throws the car off, and one more
     // for every further kind of corner among them (each wants its own moment to let go).
     double figure() const;
+    // What a crash costs on this track: the median of COSTS measured; none when no corner was.
+    std::optional<int> crashCost() const;
 };
 
-// The hold race's crashes (CRASH_PIECES, the piece each happened on, and CRASH_LAPS, the laps done then)
-// mapped to the corners of TILES.
-TooFast tooFastCorners(const std::vector<std::unique_ptr<Tile>>& TILES, int LAPS,
-                       const std::vector<int>& CRASH_PIECES, const std::vector<int>& CRASH_LAPS);
-
-// The broken rules of one track (NAME): the hold race must leave the road on every lap, on at least two
-// corners, and those must be of at least two kinds.
+// The broken rules of one track (NAME): every lap must have at least two corners full throttle cannot
+// take, and those must be of at least two kinds.
 std::vector<std::string> cornerFaults(const std::string& NAME, const TooFast& CORNERS);
 
 // One track's difficulty figure in its pack.
@@ -69,15 +70,11 @@ struct PackFigure {
 };
 // The packs of the ordinary chain (ids 0 to 4), in order.
 constexpr int CHAIN_PACKS = 5;
-// How far a pack's mean figure may lie under the one before it along the chain (a share of that one).
-constexpr double CHAIN_SLACK = 0.10;
-// How many tracks at each end of a pack are compared.
-constexpr int TREND_TRACKS = 4;
 
-// Faults when difficulty does not grow: within each pack (tracks in place order, ids pack * 100 + place)
-// the last TREND_TRACKS tracks' mean figure must lie above the first TREND_TRACKS', along the ordinary
-// chain each pack's mean not under the one before (by more than CHAIN_SLACK), and no special pack's mean
-// under pack 0's.
+// Faults when difficulty does not grow. Within each pack (tracks in place order, ids pack * 100 + place)
+// the least-squares slope of the figure over the places must be above zero, and no track of the last third
+// may lie under the first third's mean; along the ordinary chain no pack's mean may lie under the one
+// before; no special pack's mean under pack 0's.
 std::vector<std::string> trendFaults(const std::vector<PackFigure>& FIGURES);
 // "pack 0 4.6, pack 1 5.0, ...": every pack's mean figure.
 std::string packMeans(const std::vector<PackFigure>& FIGURES);

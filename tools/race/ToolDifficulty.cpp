@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -85,7 +86,8 @@ struct Quiet {
     }
 };
 
-// The lap limits that cut a race which can no longer beat BEST_MS, each lap taking at least MIN_LAP_MS.
+} // namespace
+
 std::vector<int> lapLimits(int LAPS, int BEST_MS, int MIN_LAP_MS) {
     std::vector<int> limits;
     for (int k = 1; k <= LAPS; ++k)
@@ -93,7 +95,13 @@ std::vector<int> lapLimits(int LAPS, int BEST_MS, int MIN_LAP_MS) {
     return limits;
 }
 
-} // namespace
+int leastCrashCost() {
+    return roundToInt32(SimCar::OFF_TRACK_STEPS * 1000.0 / 60);
+}
+
+int oneTrophyFloor(int FASTEST_MS, int COST_MS) {
+    return FASTEST_MS + CRASHES_FORGIVEN * COST_MS;
+}
 
 namespace {
 
@@ -105,9 +113,11 @@ double racePlace(const Simulation& SIM) {
 }
 
 // Races the player's car alone, the throttle held as DECIDE answers before each step (it sees the car and
-// its place). TRACE, when given, gets the car's place before every step and after the last.
+// its place). TRACE, when given, gets the car's place before every step and after the last; CRASH_AT the
+// place before each step that threw the car off.
 PlayerRun raceBy(TrackData& TRACK, const std::function<bool(const SimCar&, double)>& DECIDE, int MAX_FRAMES,
-                 const std::vector<int>& LAP_LIMITS, std::vector<double>* TRACE) {
+                 const std::vector<int>& LAP_LIMITS, std::vector<double>* TRACE,
+                 std::vector<double>* CRASH_AT = nullptr) {
     PlayerRun run;
     std::string error;
     std::unique_ptr<Simulation> sim = Simulation::make(&TRACK, &error);
@@ -123,7 +133,10 @@ PlayerRun raceBy(TrackData& TRACK, const std::function<bool(const SimCar&, doubl
         if (press != car.acceleration()) car.acceleration(press);
         const int crashes = car.crashes;
         sim->step(false);
-        if (car.crashes != crashes) run.crashFrames.push_back(car.runningFrames);
+        if (car.crashes != crashes) {
+            run.crashFrames.push_back(car.runningFrames);
+            if (CRASH_AT) CRASH_AT->push_back(place);
+        }
         const size_t lap = car.lapTimes.size();
         if (sim->running && lap < LAP_LIMITS.size() && car.runningFrames > LAP_LIMITS[lap]) break;
     }
@@ -154,7 +167,7 @@ Rhythm bestRhythm(TrackData& TRACK, std::optional<int> FASTEST_MS, std::optional
     best.on = 300;
     // Races slower than the cut are of no interest: the cut stands for the best so far.
     const bool holdCut = CUT_MS && (!best.run.finished || best.run.time > *CUT_MS);
-    const int minLap = FASTEST_MS ? roundToInt32(0.85 * *FASTEST_MS / TRACK.laps) : 0;
+    const int minLap = FASTEST_MS ? roundToInt32(LEAST_LAP_SHARE * *FASTEST_MS / TRACK.laps) : 0;
     std::vector<Rhythm> cells;
     // The grid is raced to one limit (the cut, or the hold race), so that its cells rank by their own times
     // whatever order they were raced in; the refinement only to the best so far.
@@ -221,7 +234,8 @@ struct PlacedRace {
     std::vector<double> trace;
 };
 
-PlacedRace racePlaces(TrackData& TRACK, std::vector<double> PLACES, int MAX_FRAMES) {
+PlacedRace racePlaces(TrackData& TRACK, std::vector<double> PLACES, int MAX_FRAMES,
+                      std::vector<double>* CRASH_AT = nullptr) {
     PlacedRace p;
     p.places = std::move(PLACES);
     size_t next = 0;
@@ -243,7 +257,7 @@ PlacedRace racePlaces(TrackData& TRACK, std::vector<double> PLACES, int MAX_FRAM
             }
             return pressed;
         },
-        MAX_FRAMES, {}, &p.trace);
+        MAX_FRAMES, {}, &p.trace, CRASH_AT);
     return p;
 }
 
@@ -274,6 +288,32 @@ std::vector<double> withLift(const std::vector<double>& PLACES, double FROM, dou
         if (i > 0) out.push_back(merged[i].first);
         if (merged[i].second < after) out.push_back(merged[i].second);
     }
+    return out;
+}
+
+// PLACES (toggles from released) with the throttle held over [FROM, TO): the lifts there cut away.
+std::vector<double> withHeld(const std::vector<double>& PLACES, double FROM, double TO) {
+    const double after = 1e18;
+    std::vector<double> out;
+    // Released from the start until PLACES[0], then every second stretch.
+    auto keep = [&](double A, double B) {
+        // The released stretch [A, B) less [FROM, TO), pushed as toggles.
+        auto push = [&](double X, double Y) {
+            if (!(Y > X)) return;
+            if (out.empty() && X <= -1e17) {
+                out.push_back(Y);
+                return;
+            }
+            out.push_back(X);
+            if (Y < after) out.push_back(Y);
+        };
+        push(A, std::min(B, FROM));
+        push(std::max(A, TO), B);
+    };
+    keep(-1e18, PLACES.empty() ? after : PLACES[0]);
+    if (out.empty()) out.push_back(-1e18);
+    for (size_t i = 1; i < PLACES.size(); i += 2)
+        keep(PLACES[i], i + 1 < PLACES.size() ? PLACES[i + 1] : after);
     return out;
 }
 
@@ -508,6 +548,75 @@ FastestRace searchFastest(TrackData& TRACK, const std::vector<std::vector<int>>&
     return {search.best.toggles, search.best.run};
 }
 
+TooFast racingCorners(TrackData& TRACK, const std::vector<std::unique_ptr<Tile>>& TILES,
+                      const std::vector<int>& TOGGLES) {
+    TooFast t;
+    t.corners = cornersOf(TILES);
+    t.laps = TRACK.laps;
+    t.lap = TRACK.laps > 1 ? 1 : 0;
+    const int n = static_cast<int>(TILES.size());
+    const int count = static_cast<int>(t.corners.size());
+    t.fast.assign(t.corners.size(), 0);
+    t.costs.assign(t.corners.size(), -1);
+    if (count == 0 || n == 0) return t;
+    // The fastest race by its frames, then by the places they fell on: held through a corner, the race
+    // keeps its later lifts at their curves.
+    const ThrottlePattern pattern = ThrottlePattern::toggles(TOGGLES);
+    std::vector<double> trace;
+    const PlayerRun byFrames = raceBy(
+        TRACK, [&](const SimCar& CAR, double) { return pattern.at(CAR.runningFrames); },
+        HeadlessRace::MAX_FRAMES, {}, &trace);
+    if (!byFrames.finished) return t;
+    std::vector<double> places;
+    for (int f : TOGGLES)
+        if (f < byFrames.frames) places.push_back(trace[static_cast<size_t>(f)]);
+    std::vector<double> baseCrashes;
+    const PlacedRace base = racePlaces(TRACK, places, HeadlessRace::MAX_FRAMES, &baseCrashes);
+    if (!base.run.finished) return t;
+    auto pieceAt = [n](double PLACE) { return ((static_cast<int>(std::floor(PLACE + 0.5)) % n) + n) % n; };
+    for (double x : baseCrashes) {
+        const int c = cornerOf(t.corners, pieceAt(x), n);
+        if (c >= 0) t.fast[static_cast<size_t>(c)] = 1;
+    }
+    const double end = static_cast<double>(TRACK.laps) * n;
+    for (int k = 0; k < count; ++k) {
+        const Corner& c = t.corners[static_cast<size_t>(k)];
+        const Corner& before = t.corners[static_cast<size_t>((k + count - 1) % count)];
+        const Corner& next = t.corners[static_cast<size_t>((k + 1) % count)];
+        const int lastUnwrapped = c.last >= c.first ? c.last : c.last + n;
+        const int approach =
+            count == 1 ? n - (lastUnwrapped - c.first + 1) : ((c.first - before.last - 1) % n + n) % n;
+        const int runOut = count == 1 ? approach : ((next.first - c.last - 1) % n + n) % n;
+        // On the judged lap, or the lap before when the corner's road runs past the finish.
+        int lap = t.lap;
+        if (lap > 0 && lap * n + lastUnwrapped + 0.5 + runOut > end) --lap;
+        const double first = lap * n + c.first - 0.5, last = lap * n + lastUnwrapped + 0.5;
+        const double from = first - approach, to = last + runOut;
+        if (t.fast[static_cast<size_t>(k)]) continue;
+        const std::vector<double> held = withHeld(places, from, last);
+        if (held == places) continue;
+        std::vector<double> crashes;
+        const PlacedRace r = racePlaces(TRACK, held, HeadlessRace::MAX_FRAMES, &crashes);
+        for (size_t i = 0; i < crashes.size(); ++i) {
+            if (crashes[i] < first || crashes[i] >= to) continue;
+            t.fast[static_cast<size_t>(k)] = 1;
+            // The crash's cost: the steps it lost by the place just short of the next crash (a race on the
+            // edge, its later lifts made for a faster car, may fly off again) or of the finish.
+            const double upTo = (i + 1 < crashes.size() ? std::min(crashes[i + 1], end) : end) - 0.5;
+            auto reached = [upTo](const PlacedRace& R) {
+                const auto at =
+                    std::find_if(R.trace.begin(), R.trace.end(), [upTo](double P) { return P >= upTo; });
+                return static_cast<int>(at - R.trace.begin());
+            };
+            if (upTo > crashes[i])
+                t.costs[static_cast<size_t>(k)] =
+                    std::max(0, roundToInt32((reached(r) - reached(base)) * 1000.0 / 60));
+            break;
+        }
+    }
+    return t;
+}
+
 int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN) {
     if (!RUN.finished) return 0;
     for (int k = 2; k >= 0; --k)
@@ -531,10 +640,14 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
     if (F.hold.crashes < F.laps)
         faults.push_back(name + ": full throttle leaves the road only " + std::to_string(F.hold.crashes) +
                          " times in " + std::to_string(F.laps) + " laps");
+    const std::string rhythm = std::to_string(F.rhythm.on) + "/" + std::to_string(F.rhythm.off);
     if (trophiesOf(F.times, F.rhythm.run) >= 3)
-        faults.push_back(name + ": the fixed rhythm " + std::to_string(F.rhythm.on) + "/" +
-                         std::to_string(F.rhythm.off) + " earns three trophies, " + raceText(F.rhythm.run) +
-                         targets);
+        faults.push_back(name + ": the fixed rhythm " + rhythm + " earns three trophies, " +
+                         raceText(F.rhythm.run) + targets);
+    else if (F.rhythm.off > 0 && F.rhythm.run.finished && F.rhythm.run.time < F.times[2] * RHYTHM_ABOVE_THREE)
+        faults.push_back(name + ": the fixed rhythm " + rhythm + " comes within " +
+                         std::to_string(roundToInt32((RHYTHM_ABOVE_THREE - 1) * 100)) +
+                         "% of three trophies, " + raceText(F.rhythm.run) + targets);
     for (const std::string& fault : cornerFaults(name, F.corners))
         faults.push_back(fault);
     if (!F.fastest) {
@@ -548,6 +661,16 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
                          std::to_string(roundToInt32((THREE_ABOVE_FASTEST - 1) * 100)) +
                          "% above the fastest race, " + std::to_string(F.fastest->time) + " ms");
     }
+    if (F.fastest && F.fastest->finished) {
+        const int cost = F.corners.crashCost().value_or(leastCrashCost());
+        const int floor = oneTrophyFloor(F.fastest->time, cost);
+        if (F.times[0] < floor)
+            faults.push_back(name + ": one trophy does not forgive " + std::to_string(CRASHES_FORGIVEN) +
+                             " crashes: its time " + std::to_string(F.times[0]) +
+                             " ms is under the fastest race " + std::to_string(F.fastest->time) + " ms and " +
+                             std::to_string(CRASHES_FORGIVEN) + " crashes of " + std::to_string(cost) +
+                             " ms");
+    }
     return faults;
 }
 
@@ -559,15 +682,11 @@ TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
     f.laps = TRACK.laps;
     std::copy(std::begin(TIMES), std::end(TIMES), f.times);
     CutRacer racer(TRACK);
-    std::vector<CrashPlace> places;
-    f.hold = racer.race(ThrottlePattern::parse("hold").value(), std::nullopt, {}, &places);
-    std::vector<int> pieces, laps;
-    for (const CrashPlace& p : places)
-        pieces.push_back(p.piece), laps.push_back(p.lap);
-    if (racer.ready()) f.corners = tooFastCorners(racer.tiles(), TRACK.laps, pieces, laps);
+    f.hold = racer.race(ThrottlePattern::parse("hold").value(), std::nullopt);
     if (FASTEST_TOGGLES) {
         f.fastest = racer.race(ThrottlePattern::toggles(*FASTEST_TOGGLES), std::nullopt);
         f.fastestListed = FASTEST_LISTED;
+        if (racer.ready()) f.corners = racingCorners(TRACK, racer.tiles(), *FASTEST_TOGGLES);
     }
     std::optional<int> fastestMs;
     if (f.fastest && f.fastest->finished) fastestMs = f.fastest->time;
@@ -610,7 +729,7 @@ nlohmann::json cornersJson(const TooFast& T) {
                            {"ramp", c.ramp},
                            {"single", c.single},
                            {"laneChange", c.laneChange}});
-    return {{"corners", corners}, {"crashes", T.crashes}, {"perLap", T.perLap}, {"laps", T.laps}};
+    return {{"corners", corners}, {"fast", T.fast}, {"costs", T.costs}, {"laps", T.laps}, {"lap", T.lap}};
 }
 TooFast cornersOfJson(const nlohmann::json& J) {
     TooFast t;
@@ -627,9 +746,12 @@ TooFast cornersOfJson(const nlohmann::json& J) {
         k.laneChange = c.value("laneChange", false);
         t.corners.push_back(k);
     }
-    t.crashes = J.value("crashes", std::vector<int>{});
-    t.perLap = J.value("perLap", std::vector<int>{});
+    t.fast = J.value("fast", std::vector<int>{});
+    t.costs = J.value("costs", std::vector<int>{});
+    t.fast.resize(t.corners.size(), 0);
+    t.costs.resize(t.corners.size(), -1);
     t.laps = J.value("laps", 0);
+    t.lap = J.value("lap", 0);
     return t;
 }
 
@@ -707,19 +829,16 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
         std::optional<std::vector<int>> toggles;
         if (fast != l.fastest.end()) toggles = fast->second.toggles;
         if (ARGS.size() > 2 && ARGS[2] == "--corners") {
-            // The hold race and its corners alone, for quick turns of a layout.
+            // The hold race and the corners at racing speed alone, for quick turns of a layout.
             CutRacer racer(*t.track);
-            std::vector<CrashPlace> places;
-            const PlayerRun hold =
-                racer.race(ThrottlePattern::parse("hold").value(), std::nullopt, {}, &places);
-            std::vector<int> pieces, laps;
-            for (const CrashPlace& p : places)
-                pieces.push_back(p.piece), laps.push_back(p.lap);
+            const PlayerRun hold = racer.race(ThrottlePattern::parse("hold").value(), std::nullopt);
             const TooFast corners =
-                racer.ready() ? tooFastCorners(racer.tiles(), t.laps, pieces, laps) : TooFast{};
+                racer.ready() && toggles ? racingCorners(*t.track, racer.tiles(), *toggles) : TooFast{};
             std::cout << nlohmann::json{{"id", id},
                                         {"hold", runJson(hold)},
-                                        {"corners", cornersJson(corners)}}
+                                        {"corners", cornersJson(corners)},
+                                        {"figure", corners.figure()},
+                                        {"crashCost", corners.crashCost().value_or(-1)}}
                              .dump()
                       << "\n";
             return 0;
@@ -748,6 +867,7 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
             {"hold", runJson(f.hold)},
             {"rhythm", {{"on", f.rhythm.on}, {"off", f.rhythm.off}, {"run", runJson(f.rhythm.run)}}},
             {"fastestListed", f.fastestListed},
+            {"crashCost", f.corners.crashCost().value_or(leastCrashCost())},
             {"corners", cornersJson(f.corners)}};
         if (f.fastest) out["fastest"] = runJson(*f.fastest);
         if (drivers) {
@@ -787,11 +907,30 @@ std::string seconds(int MS) {
 
 } // namespace
 
+int buildJobs(const char* JOBS, const char* PARALLEL_LEVEL, const char* MAKE_FLAGS, int THREADS) {
+    auto count = [](const std::string& TEXT) {
+        int n = 0;
+        const auto r = std::from_chars(TEXT.data(), TEXT.data() + TEXT.size(), n);
+        return r.ec == std::errc() && r.ptr == TEXT.data() + TEXT.size() && n > 0 ? n : 0;
+    };
+    if (JOBS && count(JOBS)) return count(JOBS);
+    if (PARALLEL_LEVEL && count(PARALLEL_LEVEL)) return count(PARALLEL_LEVEL);
+    // make hands its -jN on to the commands it runs, in the first word of MAKEFLAGS or as a -jN word.
+    if (MAKE_FLAGS) {
+        std::istringstream words(MAKE_FLAGS);
+        for (std::string w; words >> w;) {
+            if (w.rfind("-j", 0) == 0 && count(w.substr(2))) return count(w.substr(2));
+            if (w.rfind("--jobs=", 0) == 0 && count(w.substr(7))) return count(w.substr(7));
+        }
+    }
+    return std::max(1, THREADS);
+}
+
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK) {
     const std::string who = CHECK ? "check-difficulty" : "difficulty";
     std::string content;
-    // Every thread of the machine, as the build gives the check its own slot.
-    int jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    int jobs = buildJobs(std::getenv("SKIDLOOP_JOBS"), std::getenv("CMAKE_BUILD_PARALLEL_LEVEL"),
+                         std::getenv("MAKEFLAGS"), static_cast<int>(std::thread::hardware_concurrency()));
     for (size_t i = 0; i < ARGS.size(); ++i) {
         if (ARGS[i] == "--jobs" && i + 1 < ARGS.size())
             jobs = std::max(1, std::atoi(ARGS[++i].c_str()));
@@ -897,8 +1036,13 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         (CHECK ? ERR : OUT) << who << ": " << fault << "\n";
         ++faults;
     }
-    OUT << who << ": " << ids.size() << " tracks; hold race trophies: " << counts(holdCount)
-        << "; best rhythm trophies: " << counts(rhythmCount);
+    OUT << who << ": " << ids.size() << " tracks; hold race trophies: " << counts(holdCount);
+    // The check races rhythms only near the three-trophy time: of its counts only the one at three holds.
+    if (CHECK)
+        OUT << "; best rhythm: " << (rhythmCount.count(3) ? rhythmCount.at(3) : 0)
+            << " tracks at three trophies";
+    else
+        OUT << "; best rhythm trophies: " << counts(rhythmCount);
     OUT << "; difficulty (too-fast corners a lap and their further kinds): " << packMeans(figures);
     if (CHECK) OUT << "; " << faults << " faults";
     OUT << "\n";

@@ -72,9 +72,17 @@ struct TrackFigures {
     // The recorded fastest race raced again, and the time the record lists; none without a record.
     std::optional<PlayerRun> fastest;
     int fastestListed = 0;
-    // The corners the hold race leaves the road on.
+    // The corners full throttle cannot take at racing speed.
     TooFast corners;
 };
+
+// The corners of TILES (TRACK's pieces in lap order) full throttle cannot take at racing speed: on one lap
+// of the fastest race (TOGGLES; the second lap, or the only one), each corner is too fast when the race held
+// through it (the lifts from the end of the corner before to its own end cut away, the later ones kept at
+// their places) leaves the road on it before the next, or when the fastest race itself leaves the road on it
+// (on any lap). The crash's cost is what the race held through lost against the fastest race.
+TooFast racingCorners(TrackData& TRACK, const std::vector<std::unique_ptr<Tile>>& TILES,
+                      const std::vector<int>& TOGGLES);
 
 // Trophies a race earns against TIMES (one trophy to three).
 int trophiesOf(const int (&TIMES)[3], const PlayerRun& RUN);
@@ -87,6 +95,24 @@ constexpr double CHECK_CUT = 1.03;
 // ... and the grid's rhythms up to this share, so that the best cells around which it looks closer are the
 // full sweep's.
 constexpr double CHECK_GRID_CUT = 1.15;
+// The best fixed rhythm must stay at least this share above the three-trophy time: three trophies ask for
+// more than a steady beat that happens to fit.
+constexpr double RHYTHM_ABOVE_THREE = 1.01;
+// How many crashes the one-trophy time forgives: it lies at least this many crash costs above the fastest
+// race.
+constexpr int CRASHES_FORGIVEN = 2;
+// What a crash costs at least (ms): the steps without drive. The cost where no corner's could be measured.
+int leastCrashCost();
+// The one-trophy time must lie at or above this (ms): the fastest race FASTEST_MS and CRASHES_FORGIVEN
+// crashes of COST_MS.
+int oneTrophyFloor(int FASTEST_MS, int COST_MS);
+
+// The lap limits that cut a race which can no longer beat BEST_MS (ms), each lap taking at least MIN_LAP_MS:
+// the steps by which lap k must be done.
+std::vector<int> lapLimits(int LAPS, int BEST_MS, int MIN_LAP_MS);
+// A lap can take no less than this share of the fastest race's average lap.
+constexpr double LEAST_LAP_SHARE = 0.85;
+
 // The tracks whose hold race may earn one trophy (the first pack's first three).
 constexpr int HOLD_FORGIVEN_BELOW = 3;
 
@@ -99,6 +125,10 @@ TrackFigures measureTrack(int ID, TrackData& TRACK, const int (&TIMES)[3],
                           const std::optional<std::vector<int>>& FASTEST_TOGGLES, int FASTEST_LISTED,
                           std::optional<int> CUT_MS, int STEP = 5, bool BOUND = false,
                           std::optional<int> GRID_MS = std::nullopt);
+
+// The check's jobs: SKIDLOOP_JOBS (JOBS), else the build's parallel level (CMAKE_BUILD_PARALLEL_LEVEL, or
+// make's -jN in MAKE_FLAGS), else every hardware thread (THREADS). --jobs overrides them all.
+int buildJobs(const char* JOBS, const char* PARALLEL_LEVEL, const char* MAKE_FLAGS, int THREADS);
 
 int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::ostream& ERR, bool CHECK);
 

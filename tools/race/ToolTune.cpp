@@ -2,6 +2,8 @@
 // screen on the demo tracks, each raced with its own car.
 #include "race/ToolTune.h"
 
+#include "race/ToolDifficulty.h"
+
 #include "Converter.h"
 #include "ToolRegistry.h"
 #include "debug.h"
@@ -195,7 +197,8 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]) {
     }
 }
 
-void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]) {
+void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3],
+                      int CRASH_COST) {
     // Three trophies ask for a race close to the best our search finds, and faster than any fixed rhythm;
     // one trophy forgives a beginner's crash or two, but never the button held all race (on the first
     // tracks, only the second trophy is out of its reach).
@@ -206,6 +209,8 @@ void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, 
         TIMES[k] = tens(FASTEST * SLOWER[k]);
     if (RHYTHM > 0) TIMES[2] = std::min(TIMES[2], static_cast<int>(RHYTHM * BELOW_RHYTHM / 10) * 10);
     TIMES[2] = std::max(TIMES[2], (FASTEST + 9) / 10 * 10);
+    // A couple of crashes forgiven: the one-trophy time moves up where the factor leaves too little room.
+    TIMES[0] = std::max(TIMES[0], (oneTrophyFloor(FASTEST, CRASH_COST) + 9) / 10 * 10);
     const int underHold = tens(HOLD * BELOW_HOLD);
     if (HOLD_MAY_WIN_ONE) {
         TIMES[1] = std::min(TIMES[1], underHold);
@@ -530,7 +535,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         };
         int s3[3];
         timesFromFastest(fastestMs[todo[i]->id], timeOf(j["hold"]), timeOf(j["rhythm"]["run"]),
-                         todo[i]->id < 3, s3);
+                         todo[i]->id < HOLD_FORGIVEN_BELOW, s3, j.value("crashCost", leastCrashCost()));
         times[todo[i]->id] = {s3[0], s3[1], s3[2]};
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {

@@ -50,9 +50,11 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
 
 // The three-trophy time a few percent above the fastest race and a percent under the best fixed rhythm
 // RHYTHM (0: none known), the two-trophy time between, the one-trophy time easy for a new player yet faster
-// than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where only two trophies must be faster);
-// whole tens of milliseconds, falling from one trophy to three.
-void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3]);
+// than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where only two trophies must be faster) and,
+// where the hold race leaves room, at least two crashes of CRASH_COST (ms) above the fastest race; whole
+// tens of milliseconds, falling from one trophy to three.
+void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3],
+                      int CRASH_COST = 0);
 
 // Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
 // opponent's cumulative lap times; short when it did not finish. CRASHES, when given, gets its crashes.
