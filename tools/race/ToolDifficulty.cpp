@@ -968,10 +968,13 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
     int faults = 0;
     std::map<int, int> holdCount, rhythmCount;
     std::vector<PackFigure> figures;
+    // The too-fast corners a lap, the crash costs and the fastest races that crash, for the summary.
+    std::vector<int> perLap, costs;
+    int crashingFastest = 0;
     if (!CHECK)
         OUT << "track laps   T1     T2     T3   fastest  hold (s, crashes, trophies)  best rhythm (on/off, "
                "s, "
-               "trophies)  too fast (corners/kinds, difficulty)  drivers 1/2/3 (s)\n";
+               "trophies)  too fast a lap (corners/kinds, difficulty, crash s)  drivers 1/2/3 (s)\n";
     for (size_t i = 0; i < ids.size(); ++i) {
         const auto j = outputs[i] ? nlohmann::json::parse(*outputs[i], nullptr, false) : nlohmann::json();
         if (!j.is_object()) {
@@ -994,6 +997,10 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         ++holdCount[hold];
         ++rhythmCount[rhythm];
         figures.push_back({f.id, f.corners.figure()});
+        perLap.push_back(static_cast<int>(f.corners.tooFast().size()));
+        const int cost = f.corners.crashCost().value_or(leastCrashCost());
+        costs.push_back(cost);
+        if (f.fastest && f.fastest->crashes > 0) ++crashingFastest;
         if (CHECK) {
             for (const auto& fault : difficultyFaults(f)) {
                 ERR << who << ": " << fault << "\n";
@@ -1016,14 +1023,14 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
         const std::string rhythmTime =
             anyRhythm || rhythm > 0 ? seconds(f.rhythm.run.time) : std::string("> T1");
         std::snprintf(line, sizeof line,
-                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %7s %6s %d        %2d/%d %4.1f"
-                      "                       %s\n",
+                      "%5d %4d %6s %6s %6s %7s   %6s %3d %d            %7s %6s %d        %2d/%d %4.1f %5s"
+                      "                        %s\n",
                       f.id, f.laps, seconds(f.times[0]).c_str(), seconds(f.times[1]).c_str(),
                       seconds(f.times[2]).c_str(), f.fastest ? seconds(f.fastest->time).c_str() : "-",
                       f.hold.finished ? seconds(f.hold.time).c_str() : "-", f.hold.crashes, hold,
                       pattern.c_str(), rhythmTime.c_str(), rhythm,
                       static_cast<int>(f.corners.tooFast().size()), f.corners.kinds(), f.corners.figure(),
-                      drivers.c_str());
+                      seconds(cost).c_str(), drivers.c_str());
         OUT << line;
     }
     auto counts = [](const std::map<int, int>& C) {
@@ -1043,6 +1050,15 @@ int runDifficulty(const std::vector<std::string>& ARGS, std::ostream& OUT, std::
             << " tracks at three trophies";
     else
         OUT << "; best rhythm trophies: " << counts(rhythmCount);
+    auto median = [](std::vector<int> V) {
+        if (V.empty()) return 0;
+        std::sort(V.begin(), V.end());
+        return V[V.size() / 2];
+    };
+    OUT << "; too-fast corners a lap: least "
+        << (perLap.empty() ? 0 : *std::min_element(perLap.begin(), perLap.end())) << ", median "
+        << median(perLap) << "; crash cost median " << seconds(median(costs)) << " s; " << crashingFastest
+        << " fastest races crash";
     OUT << "; difficulty (too-fast corners a lap and their further kinds): " << packMeans(figures);
     if (CHECK) OUT << "; " << faults << " faults";
     OUT << "\n";
