@@ -354,9 +354,17 @@ TEST_F(ShippedWorldTest, PreviewsOfTheWorldAtEveryQuality) {
         shot({flatLayer, ground, roadLayer, objects, cloudLayer, rainLayer}, camera(cx, cy, 0.9),
              "race_world_weather.png");
 
-        // The factory: boost arrows with their light on, both ramps with their companions, pack 6's frames.
-        const auto factory =
-            std::find_if(db.tracks.begin(), db.tracks.end(), [](const TrackRow& T) { return T.id == 606; });
+        // The factory: boost arrows with their light on, both ramps with their companions, pack 6's frames
+        // (on the pack's first track that has a boost and a ramp up).
+        auto holds = [](const TrackRow& T, const std::string& ID) {
+            for (const json& cell : T.race["tiles"])
+                for (const json& e : cell)
+                    if (e.value("id", "") == ID) return true;
+            return false;
+        };
+        const auto factory = std::find_if(db.tracks.begin(), db.tracks.end(), [&](const TrackRow& T) {
+            return T.id / 100 == 6 && holds(T, "$08") && holds(T, "$17");
+        });
         ASSERT_NE(factory, db.tracks.end());
         auto track6 = trackOf(*factory);
         const TrackFiles f6 = filesOf(db, *factory, "1x");
