@@ -2,6 +2,9 @@
 // a full disk leaves it: the game starts anyway, or ends at once with a clear line and a non-zero code. It
 // never stays on its splash and never crashes.
 #include "support/RunCommand.h"
+#include "support/XServer.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +366,121 @@ TEST(BrokenFiles, AFullStorageFolderStillPlays) {
         << readOnly.output;
     EXPECT_NE(readOnly.output.find("cannot be written"), std::string::npos) << readOnly.output;
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The game as gameCommand() starts it, on the X server DISPLAY names, with the middle of its window clicked
+// twice a second as a player taps, until it ends; its exit code. SDL unloads its X11 library as the game
+// ends, and the leak checker can then no longer tell what that library still held: it is left out of these
+// runs (the offscreen ones check the game).
+std::string tappedGameCommand(const std::filesystem::path& DIR, const std::filesystem::path& STORAGE,
+                              int FRAMES) {
+    std::string game = gameCommand(DIR, STORAGE, FRAMES);
+    const std::string offscreen = "SDL_VIDEODRIVER=offscreen";
+    game.replace(game.find(offscreen), offscreen.size(), "SDL_VIDEODRIVER=x11 LSAN_OPTIONS=detect_leaks=0");
+    return game +
+           " 2>&1 & game=$!; window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Skid Loop$' " +
+           "| head -n 1); while kill -0 $game 2>/dev/null; do [ -n \"$window\" ] && xdotool mousemove " +
+           "--window $window 568 320 click 1 >/dev/null 2>&1; sleep 0.5; done; wait $game";
+}
+
+// The tracks marked raced in the records FILE, read with its key; WHY says what failed.
+std::set<int> racedTracks(const std::filesystem::path& FILE, std::string& WHY) {
+    std::set<int> raced;
+    sqlite3* db = nullptr;
+    const std::string key = SKIDLOOP_DB_KEY;
+    if (sqlite3_open_v2(FILE.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+        WHY = "does not open";
+        sqlite3_close(db);
+        return raced;
+    }
+    for (const char* pragma : {"PRAGMA cipher_compatibility = 3", "PRAGMA cipher_page_size = 1024",
+                               "PRAGMA kdf_iter = 64000", "PRAGMA cipher_use_hmac = ON"})
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT TRACK_ID FROM raced WHERE RACED = 1", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            raced.insert(sqlite3_column_int(stmt, 0));
+    else
+        WHY = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return raced;
+}
+
+// Whatever the game put aside in FOLDER as damaged.
+std::vector<std::string> keptAside(const std::filesystem::path& FOLDER) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FOLDER))
+        if (entry.path().filename().string().find(".damaged") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// A first start on a full storage folder, with no records yet or with the empty file an older version left
+// there: the first race is played (tapped through a real X server) with the records held in memory, the log
+// says once that nothing of the run is kept, and no records file is left (the empty one stays as it was,
+// never taken for damaged). The next start with room makes the records and stores the race it began.
+TEST(BrokenFiles, AFirstStartOnAFullStorageFolderPlaysAndTheNextStores) {
+    const x_test::XServer x(1136, 640);
+    if (!x.running()) GTEST_SKIP() << x.why();
+    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
+    for (const bool emptyFile : {false, true}) {
+        SCOPED_TRACE(emptyFile ? "an empty records file" : "no records file");
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("skidloop-full-first-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy(assets, dir / "app",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::create_hard_links);
+        const auto storage = dir / "storage";
+        std::filesystem::create_directories(storage);
+        const auto records = storage / "records.db";
+        if (emptyFile) writeFile(records, "");
+        constexpr int FRAMES = 900;
+
+        const Outcome full = onOwnTmpfs(storage, "size=4m", true, tappedGameCommand(dir, storage, FRAMES));
+        if (full.code == 200) GTEST_SKIP() << "no mount namespace or tmpfs here: " << full.output;
+        const std::string said =
+            full.output.substr(full.output.size() > 3000 ? full.output.size() - 3000 : 0);
+        EXPECT_EQ(full.code, 0) << said;
+        EXPECT_EQ(full.output.find("cannot start"), std::string::npos) << said;
+        EXPECT_NE(full.output.find("the page game is shown"), std::string::npos) << said;
+        const std::string memory = "holds no records yet: the game starts with records held in memory, and "
+                                   "nothing of this run will be kept";
+        // Said once.
+        const auto first = full.output.find(memory);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(full.output.rfind(memory), first) << said;
+        // The race began and was marked raced, in memory, without a failed statement.
+        EXPECT_NE(full.output.find("Track Play"), std::string::npos) << said;
+        EXPECT_EQ(full.output.find("SQL ERROR"), std::string::npos) << said;
+        EXPECT_EQ(full.output.find("No database connection"), std::string::npos) << said;
+        if (emptyFile) {
+            ASSERT_TRUE(std::filesystem::is_regular_file(records));
+            EXPECT_EQ(std::filesystem::file_size(records), 0u);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(records));
+        }
+        EXPECT_EQ(keptAside(storage), std::vector<std::string>{});
+
+        // Room again: the records are made and the race begun is stored.
+        const Outcome later = runCommand(tappedGameCommand(dir, storage, FRAMES));
+        const std::string laterSaid =
+            later.output.substr(later.output.size() > 3000 ? later.output.size() - 3000 : 0);
+        EXPECT_EQ(later.code, 0) << laterSaid;
+        EXPECT_EQ(later.output.find("is full"), std::string::npos) << laterSaid;
+        EXPECT_NE(later.output.find("Track Play"), std::string::npos) << laterSaid;
+        std::string why;
+        EXPECT_EQ(racedTracks(records, why), std::set<int>{0}) << why << "\n" << laterSaid;
+        EXPECT_EQ(keptAside(storage), std::vector<std::string>{});
+        std::filesystem::remove_all(dir);
+    }
 }
 
 namespace {

@@ -99,9 +99,18 @@ void DataService::start() {
     if (writeFailure == ENOSPC || writeFailure == EDQUOT) {
         // A full phone still plays: the records stay as they are, and each store that fails says so.
         _storageFull = true;
-        trace("DataService: the storage folder " + folders.storage.string() + " is full (" +
-              std::strerror(writeFailure) + "): the game starts with the records as they are, and what " +
-              "it cannot store is lost");
+        if (noRecordsYet()) {
+            // Tables cannot be made in a file without room, and an empty file left behind would only be
+            // taken for records later: they are held in memory instead.
+            _recordsInMemory = true;
+            trace("DataService: the storage folder " + folders.storage.string() + " is full (" +
+                  std::strerror(writeFailure) + ") and holds no records yet: the game starts with records " +
+                  "held in memory, and nothing of this run will be kept");
+        } else {
+            trace("DataService: the storage folder " + folders.storage.string() + " is full (" +
+                  std::strerror(writeFailure) + "): the game starts with the records as they are, and " +
+                  "what it cannot store is lost");
+        }
     } else if (writeFailure != 0) {
         fail("the storage folder " + folders.storage.string() + " cannot be written (" +
              std::strerror(writeFailure) + ")");
@@ -129,16 +138,31 @@ int DataService::writeError(const std::filesystem::path& FOLDER) {
     return error;
 }
 
+bool DataService::noRecordsYet() const {
+    // An empty file is what a first start on a full folder used to leave: it holds nothing yet.
+    std::error_code error;
+    const auto status = std::filesystem::status(_recordsFile, error);
+    if (!std::filesystem::exists(status)) return !error || error == std::errc::no_such_file_or_directory;
+    return std::filesystem::is_regular_file(status) && std::filesystem::file_size(_recordsFile, error) == 0 &&
+           !error;
+}
+
 void DataService::openRecords() {
-    // The player's own data, readable by the player alone as the settings file is; the engine gives its
-    // journals the file's own mode. A file from an older version is made so too.
-    const int fd = ::open(_recordsFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
     _sql = std::make_unique<SQL>();
-    _recordsDb = std::make_shared<SQLDatabase>("main", _recordsFile, std::string(SKIDLOOP_DB_KEY), "create");
+    if (_recordsInMemory) {
+        // Unkeyed: nothing of it ever reaches a disk.
+        _recordsDb = std::make_shared<SQLDatabase>("main", _recordsFile, std::nullopt, "memory");
+    } else {
+        // The player's own data, readable by the player alone as the settings file is; the engine gives its
+        // journals the file's own mode. A file from an older version is made so too.
+        const int fd = ::open(_recordsFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        _recordsDb =
+            std::make_shared<SQLDatabase>("main", _recordsFile, std::string(SKIDLOOP_DB_KEY), "create");
+    }
     std::weak_ptr<int> alive = _alive;
     // The records first and alone: an attach after a failed open would never answer.
     _sql->openDatabases({_recordsDb}, [this, alive] {

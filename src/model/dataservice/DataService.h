@@ -52,6 +52,8 @@ private:
                                              const std::filesystem::path& CACHE);
     // 0 when a byte can be written in FOLDER, else the error that stopped it.
     static int writeError(const std::filesystem::path& FOLDER);
+    // True when the player's records file is missing or empty.
+    bool noRecordsYet() const;
     void openRecords();
     void onRecordsOpened();
     void recordsDamaged(const std::string& WHY);
@@ -70,6 +72,8 @@ private:
     bool _recordsMovedAside = false;
     // The write probe found no room: the game goes on with what is stored.
     bool _storageFull = false;
+    // A full folder without records: this run's records live in memory only.
+    bool _recordsInMemory = false;
     std::string _failure;
     bool _inited = false;
     bool _destroyed = false;

@@ -248,13 +248,13 @@ std::string SQLConnection::fileURI(const std::filesystem::path& FILE, const std:
             out += hex[c & 15];
         }
     }
-    return out + (MODE == "read" ? "?mode=ro" : "?mode=rwc");
+    return out + (MODE == "read" ? "?mode=ro" : MODE == "memory" ? "?mode=memory" : "?mode=rwc");
 }
 
 std::string SQLConnection::openAsync(const std::filesystem::path& FILE, const std::string& MODE,
                                      const std::optional<std::string>& KEY, Done DONE) {
     if (KEY && KEY->size() != KEY_BYTES) return "the encryption key must be 16 bytes long";
-    if (MODE != "create" && MODE != "read") return "unknown open mode '" + MODE + "'";
+    if (MODE != "create" && MODE != "read" && MODE != "memory") return "unknown open mode '" + MODE + "'";
     std::string uri = fileURI(FILE, MODE);
     enqueue([this, uri, MODE, KEY, DONE = std::move(DONE)](Session& s) {
         std::optional<SQLError> error;
@@ -291,7 +291,7 @@ std::string SQLConnection::attachAsync(const std::string& ALIAS, const std::file
                                        const std::string& MODE, const std::optional<std::string>& KEY,
                                        Done DONE) {
     if (KEY && KEY->size() != KEY_BYTES) return "the encryption key must be 16 bytes long";
-    if (MODE != "create" && MODE != "read") return "unknown open mode '" + MODE + "'";
+    if (MODE != "create" && MODE != "read" && MODE != "memory") return "unknown open mode '" + MODE + "'";
     std::string uri = fileURI(FILE, MODE);
     enqueue([this, ALIAS, uri, KEY, DONE = std::move(DONE)](Session& s) {
         std::optional<SQLError> error;

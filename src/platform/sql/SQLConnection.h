@@ -33,7 +33,8 @@ public:
     SQLConnection(const SQLConnection&) = delete;
     SQLConnection& operator=(const SQLConnection&) = delete;
 
-    // MODE "create" (read and write, made when missing) or "read". Returns a refusal message when the
+    // MODE "create" (read and write, made when missing), "read", or "memory" (read and write, held by this
+    // connection alone and gone with it; the file is never touched). Returns a refusal message when the
     // request is refused at once (DONE is then never called), else an empty text.
     std::string openAsync(const std::filesystem::path& FILE, const std::string& MODE,
                           const std::optional<std::string>& KEY, Done DONE);

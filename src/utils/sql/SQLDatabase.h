@@ -16,7 +16,8 @@ public:
     std::filesystem::path file;
     // 16 characters for an encrypted database; never logged.
     std::optional<std::string> encryptionKey;
-    // "create": read and write, made when missing; "read": read only.
+    // "create": read and write, made when missing; "read": read only; "memory": read and write, held in
+    // memory by the connection alone, the file never touched.
     std::string mode;
     // Set once the layer is done with it, successfully or not.
     bool opened = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -102,6 +103,41 @@ TEST_F(SQLTest, EncryptedMainWithReadOnlyPlainAttached) {
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->data.size(), 1u);
     EXPECT_EQ(rows->data[0].at("TIME").asInt(), 5432);
+}
+
+// A main database held in memory: it takes tables and rows beside the attached game database, and neither
+// the file it is named after nor a journal beside it is ever made or touched; each open starts empty.
+TEST_F(SQLTest, MemoryMainLeavesItsFileAlone) {
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "a file of that name there" : "no file");
+        std::filesystem::remove(records);
+        if (fileThere) std::ofstream(records, std::ios::binary) << "not touched";
+        for (int open = 0; open < 2; ++open) {
+            SQL sql;
+            bool done = false;
+            mainDb = std::make_shared<SQLDatabase>("main", records, std::nullopt, "memory");
+            gameDb = std::make_shared<SQLDatabase>("sl", game, std::nullopt, "read");
+            sql.openDatabases({mainDb, gameDb}, [&] { done = true; });
+            ASSERT_TRUE(pumpUntil([&] { return done; }));
+            ASSERT_TRUE(mainDb->opened && !mainDb->error);
+            ASSERT_TRUE(gameDb->opened && !gameDb->error);
+            auto tables = run(sql, "SELECT count(*) AS N FROM main.sqlite_master");
+            ASSERT_NE(tables, nullptr);
+            EXPECT_EQ(tables->data.at(0).at("N").asInt(), 0);
+            ASSERT_NE(run(sql, "CREATE TABLE main.raced (TRACK_ID INTEGER PRIMARY KEY, RACED INTEGER)"),
+                      nullptr);
+            ASSERT_NE(run(sql, "INSERT INTO main.raced VALUES (?, ?)", SQLPositional{0, 1}), nullptr);
+            auto raced = run(sql, "SELECT RACED FROM raced JOIN sl.cars ON cars.ID = 1 WHERE TRACK_ID = 0");
+            ASSERT_NE(raced, nullptr);
+            ASSERT_EQ(raced->data.size(), 1u);
+            EXPECT_EQ(raced->data[0].at("RACED").asInt(), 1);
+        }
+        EXPECT_EQ(std::filesystem::exists(records), fileThere);
+        if (fileThere) {
+            EXPECT_EQ(readFile(records), "not touched");
+        }
+        EXPECT_FALSE(std::filesystem::exists(records.string() + "-journal"));
+    }
 }
 
 // Every statement of a batch runs, in order, past failures; nested batches are spliced in place and an
