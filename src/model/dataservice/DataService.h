@@ -2,8 +2,9 @@
 // The game's two databases on the one SQL connection: the player's encrypted user database "records.db" as
 // "main" and the shipped game database "database.db" attached read-only as "sl". Makes the user tables,
 // adds the ghost column older user databases lack, then reports ready. A user database that is not ours or
-// not whole is put aside under a new name (never deleted) and started anew; any other failure ends the game
-// with a clear line.
+// not whole is put aside under a new name (never deleted) and started anew; on a storage folder full before
+// any records were made, the run's records are held in memory; any other failure ends the game with a clear
+// line.
 #include "utils/Signal.h"
 #include "utils/sql/SQL.h"
 
