@@ -600,9 +600,13 @@ TooFast racingCorners(TrackData& TRACK, const std::vector<std::unique_ptr<Tile>>
         for (size_t i = 0; i < crashes.size(); ++i) {
             if (crashes[i] < first || crashes[i] >= to) continue;
             t.fast[static_cast<size_t>(k)] = 1;
-            // The crash's cost: the steps it lost by the place just short of the next crash (a race on the
-            // edge, its later lifts made for a faster car, may fly off again) or of the finish.
-            const double upTo = (i + 1 < crashes.size() ? std::min(crashes[i + 1], end) : end) - 0.5;
+            // The crash's cost: the steps it lost by the place just short of the next crash of either race
+            // (a race on the edge, its later lifts made for a faster car, may fly off again; a crash of the
+            // fastest race would be set against this one) or of the finish.
+            double stop = i + 1 < crashes.size() ? std::min(crashes[i + 1], end) : end;
+            const auto own = std::upper_bound(baseCrashes.begin(), baseCrashes.end(), crashes[i]);
+            if (own != baseCrashes.end()) stop = std::min(stop, *own);
+            const double upTo = stop - 0.5;
             auto reached = [upTo](const PlacedRace& R) {
                 const auto at =
                     std::find_if(R.trace.begin(), R.trace.end(), [upTo](double P) { return P >= upTo; });
@@ -637,6 +641,9 @@ std::vector<std::string> difficultyFaults(const TrackFigures& F) {
     if (hold > (F.id < HOLD_FORGIVEN_BELOW ? 1 : 0))
         faults.push_back(name + ": holding the button earns " + std::to_string(hold) + " trophies, " +
                          raceText(F.hold) + targets);
+    if (F.id == FIRST_RACE && hold < 1)
+        faults.push_back(name + ": the first race is lost by holding the button, " + raceText(F.hold) +
+                         targets);
     if (F.hold.crashes < F.laps)
         faults.push_back(name + ": full throttle leaves the road only " + std::to_string(F.hold.crashes) +
                          " times in " + std::to_string(F.laps) + " laps");
@@ -699,6 +706,8 @@ namespace {
 struct Loaded {
     std::vector<ContentTrack> tracks;
     std::map<int, SheetLine> sheet;
+    // The times the game awards trophies by (the drivers' raced times), which the rules judge.
+    std::map<int, SheetLine> game;
     std::map<int, FastestLine> fastest;
 };
 
@@ -714,6 +723,7 @@ bool load(const std::filesystem::path& CONTENT, Loaded& L, std::ostream& ERR, co
         return false;
     }
     L.sheet = readSheet(*sheet);
+    L.game = gameSheet(L.sheet, readContentFile(CONTENT / "dataAI.csv").value_or(""));
     if (const auto fastest = readContentFile(CONTENT / "fastest.csv")) L.fastest = readFastest(*fastest);
     return true;
 }
@@ -817,11 +827,11 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
     const bool bounds = ARGS.size() > 2 && ARGS[2] == "--bounds";
     for (ContentTrack& t : l.tracks) {
         if (t.id != id) continue;
-        auto s = l.sheet.find(id);
+        auto s = l.game.find(id);
         if (free) {
-            l.sheet[id] = SheetLine{t.laps, {0, 0, 0}};
-            s = l.sheet.find(id);
-        } else if (s == l.sheet.end()) {
+            l.game[id] = SheetLine{t.laps, {0, 0, 0}};
+            s = l.game.find(id);
+        } else if (s == l.game.end()) {
             std::cerr << "difficulty-track: track " << id << " has no line in times.csv\n";
             return 1;
         }
@@ -844,9 +854,10 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
             return 0;
         }
         if (bounds) return boundsOfTrack(id, *t.track);
-        // The check asks only whether a rhythm earns three trophies, the table whether one earns any, and
-        // tune-content whether one comes within 4% of the fastest race (a slower one leaves its targets be;
-        // the grid is cut further out, so that its best cells lead the refinement there).
+        // Every rule judges the times the game awards by, the drivers' raced times (within a tolerance of the
+        // sheet's). The check asks only whether a rhythm earns three trophies, the table whether one earns
+        // any, and tune-content whether one comes within 4% of the fastest race (a slower one leaves its
+        // targets be; the grid is cut further out, so that its best cells lead the refinement there).
         std::optional<int> cut = drivers ? s->second.times[0] : s->second.times[1];
         // The build's check: only rhythms near the three-trophy time, each cut as soon as it cannot make it.
         std::optional<int> grid;
@@ -881,7 +892,7 @@ int runDifficultyTrack(const std::vector<std::string>& ARGS) {
                     if (k >= 1 && k <= 3) *texts[k - 1] = line;
                 }
             }
-            setTargetTimes(*t.track, f.times);
+            setTargetTimes(*t.track, l.sheet[id].times);
             nlohmann::json times = nlohmann::json::array(), crashes = nlohmann::json::array();
             for (int k = 1; k <= 3; ++k) {
                 int crashed = 0;

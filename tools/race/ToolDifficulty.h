@@ -101,7 +101,9 @@ constexpr double RHYTHM_ABOVE_THREE = 1.01;
 // How many crashes the one-trophy time forgives: it lies at least this many crash costs above the fastest
 // race.
 constexpr int CRASHES_FORGIVEN = 2;
-// What a crash costs at least (ms): the steps without drive. The cost where no corner's could be measured.
+// The steps a crash spends without drive (ms): the cost taken where no corner's could be measured. It is no
+// floor: a measured cost is the time lost against the fastest race, which the race held into the corner
+// first gained on, so it may come out lower.
 int leastCrashCost();
 // The one-trophy time must lie at or above this (ms): the fastest race FASTEST_MS and CRASHES_FORGIVEN
 // crashes of COST_MS.
@@ -115,6 +117,10 @@ constexpr double LEAST_LAP_SHARE = 0.85;
 
 // The tracks whose hold race may earn one trophy (the first pack's first three).
 constexpr int HOLD_FORGIVEN_BELOW = 3;
+// The first race, which a player who has not yet learnt to let go must not lose: its hold race earns one
+// trophy, the one-trophy time lying at least this share above it.
+constexpr int FIRST_RACE = 0;
+constexpr double FIRST_RACE_ABOVE_HOLD = 1.02;
 
 // The broken rules of one track, each naming the track and its figures; empty when all hold.
 std::vector<std::string> difficultyFaults(const TrackFigures& FIGURES);

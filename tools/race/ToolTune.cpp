@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -147,6 +148,23 @@ std::map<int, SheetLine> readSheet(const std::string& TEXT) {
     return out;
 }
 
+std::map<int, SheetLine> gameSheet(std::map<int, SheetLine> SHEET, const std::string& DRIVERS) {
+    std::istringstream lines(DRIVERS);
+    for (std::string line; std::getline(lines, line);) {
+        const auto object = nlohmann::json::parse(line, nullptr, false);
+        if (!object.is_object()) continue;
+        const auto s = SHEET.find(object.value("trackId", -1));
+        const int k = object.value("trophyTarget", 0);
+        const auto laps = object.find("lapTimes");
+        if (s == SHEET.end() || k < 1 || k > 3 || laps == object.end() || !laps->is_string()) continue;
+        const std::string text = laps->get<std::string>();
+        long long last = 0;
+        if (wholeNumber(text.substr(text.rfind(',') + 1), last) && last > 0)
+            s->second.times[k - 1] = static_cast<int>(last);
+    }
+    return SHEET;
+}
+
 bool loadContent(const std::filesystem::path& CONTENT, std::vector<ContentTrack>& TRACKS,
                  std::string& ERROR) {
     const auto table = readContentFile(CONTENT / "carData.csv");
@@ -198,7 +216,7 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]) {
 }
 
 void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3],
-                      int CRASH_COST) {
+                      int CRASH_COST, bool HOLD_WINS_ONE) {
     // Three trophies ask for a race close to the best our search finds, and faster than any fixed rhythm;
     // one trophy forgives a beginner's crash or two, but never the button held all race (on the first
     // tracks, only the second trophy is out of its reach).
@@ -218,9 +236,16 @@ void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, 
         TIMES[0] = std::min(TIMES[0], underHold);
         TIMES[1] = std::min(TIMES[1], tens((TIMES[0] + TIMES[2]) / 2.0));
     }
+    if (HOLD_WINS_ONE)
+        TIMES[0] = std::max(TIMES[0], static_cast<int>(std::ceil(HOLD * FIRST_RACE_ABOVE_HOLD / 10)) * 10);
     // Falling from one trophy to three, whatever the hold race left.
     TIMES[1] = std::max(TIMES[1], TIMES[2] + 10);
     TIMES[0] = std::max(TIMES[0], TIMES[1] + 10);
+}
+
+int driverMiss(int TIME, int TARGET) {
+    if (TIME > TARGET) return TIME - TARGET;
+    return std::max(0, TARGET - CarAI::FOUND_MS - TIME);
 }
 
 std::vector<int> raceDriver(TrackData& TRACK, int TARGET, int* CRASHES) {
@@ -535,7 +560,8 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         };
         int s3[3];
         timesFromFastest(fastestMs[todo[i]->id], timeOf(j["hold"]), timeOf(j["rhythm"]["run"]),
-                         todo[i]->id < HOLD_FORGIVEN_BELOW, s3, j.value("crashCost", leastCrashCost()));
+                         todo[i]->id < HOLD_FORGIVEN_BELOW, s3, j.value("crashCost", leastCrashCost()),
+                         todo[i]->id == FIRST_RACE);
         times[todo[i]->id] = {s3[0], s3[1], s3[2]};
     }
     auto writeSheet = [&](const std::filesystem::path& FILE) {
@@ -548,14 +574,31 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         }
     };
     writeSheet(content / "times.csv");
-    // 2. The drivers of the three targets against those times. The two- and three-trophy drivers race the
+    // 2. The drivers of the three targets against those times. The game awards trophies by the times its
+    // drivers race, so a driver is taken only when it is not slower than its target (nor faster than the
+    // tolerance): the tuner aims half the tolerance under it. The two- and three-trophy drivers race the
     // player's own car, a target they miss is tuned again with more power.
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
+    const std::filesystem::path aimSheet = std::filesystem::path(out) / "times.aim.csv";
+    {
+        std::ofstream f(aimSheet, std::ios::binary);
+        for (const auto& t : tracks) {
+            const auto& s = times[t.id];
+            f << t.id << "," << t.laps;
+            for (int k = 0; k < 3; ++k)
+                f << "," << s[static_cast<size_t>(k)] - CarAI::FOUND_MS / 2;
+            f << "\n";
+        }
+    }
     commands.clear();
     auto tuneCommand = [&](const ContentTrack& T, int K, double POWER, double SECONDS) {
         return std::vector<std::string>{"tune",
                                         content.string(),
                                         std::to_string(T.id),
                                         std::to_string(K),
+                                        "--times",
+                                        aimSheet.string(),
                                         "--seconds",
                                         std::to_string(SECONDS),
                                         "--seed",
@@ -571,13 +614,13 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         for (int k = 1; k <= 3; ++k)
             commands.push_back(tuneCommand(*t, k, k == 1 ? -30 : 0, o.seconds));
     auto tuned = runParallel(commands, o.jobs, "tune-content");
-    // How far a tuned driver's time lies from its target (ms); none tuned: as far as can be.
+    // How far a tuned driver's time lies outside the tolerance under its target (ms); none tuned: as far as
+    // can be.
     auto offBy = [&](size_t I, const std::optional<std::string>& TEXT) {
         const auto object = TEXT ? nlohmann::json::parse(*TEXT, nullptr, false) : nlohmann::json();
         if (!object.is_object()) return 1 << 30;
         const std::string laps = object.value("lapTimes", "");
-        const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
-        return std::abs(time - times[todo[I / 3]->id][I % 3]);
+        return driverMiss(std::atoi(laps.substr(laps.rfind(',') + 1).c_str()), times[todo[I / 3]->id][I % 3]);
     };
     // A missed target is tuned again, longer and with more power each round (the fastest races our search
     // finds ask more of the driver than its own car gives); the closest result stays.
@@ -587,7 +630,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         std::vector<std::vector<std::string>> again;
         std::vector<size_t> againAt;
         for (size_t i = 0; i < commands.size(); ++i)
-            if (offBy(i, tuned[i]) > CarAI::FOUND_MS) {
+            if (offBy(i, tuned[i]) > 0) {
                 const int k = static_cast<int>(i % 3) + 1;
                 again.push_back(tuneCommand(*todo[i / 3], k, MORE_POWER[round][k == 1 ? 0 : 1],
                                             o.seconds * LONGER[round]));
@@ -621,11 +664,11 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
             std::cerr << "tune-content: track " << t.id << " target " << k << " was not tuned\n";
             return 1;
         }
-        // A best result that missed its time: the sheet takes the time the driver really drives.
+        // A best result that missed its time: the sheet takes the time the driver really drives (the game's).
         std::string laps = object.value("lapTimes", "");
         const int time = std::atoi(laps.substr(laps.rfind(',') + 1).c_str());
         auto& s = times[t.id];
-        if (std::abs(time - s[static_cast<size_t>(k - 1)]) > CarAI::FOUND_MS) {
+        if (driverMiss(time, s[static_cast<size_t>(k - 1)]) > 0) {
             std::cerr << "tune-content: track " << t.id << " target " << k << " drives " << time << " for "
                       << s[static_cast<size_t>(k - 1)] << "; the sheet takes " << time << "\n";
             s[static_cast<size_t>(k - 1)] = time;
@@ -634,6 +677,7 @@ int runTuneContent(const std::vector<std::string>& ARGS) {
         drivers << UtilsString::trimWhitespaces(*tuned[i]) << "\n"; // as the tuner wrote it
     }
     drivers.close();
+    std::filesystem::remove(aimSheet, made);
     writeSheet(content / "times.csv");
     std::cerr << "tune-content: " << todo.size() << " tracks, " << moved << " targets took the driven time\n";
     return 0;

@@ -39,6 +39,10 @@ struct SheetLine {
     int times[3] = {0, 0, 0};
 };
 std::map<int, SheetLine> readSheet(const std::string& TEXT);
+// The times the game awards trophies by: the converter gives each target the lap times its driver raced
+// (DRIVERS, the text of dataAI.csv), so a driver's last lap time replaces the sheet's; a target without a
+// driver keeps the sheet's.
+std::map<int, SheetLine> gameSheet(std::map<int, SheetLine> SHEET, const std::string& DRIVERS);
 
 // Runs COMMANDS (argument lists of this binary) on JOBS worker processes and returns each one's output, in
 // order; none for a command that failed. WHO, when not empty, names the progress lines on the error stream.
@@ -51,10 +55,15 @@ void setTargetTimes(TrackData& TRACK, const int (&TIMES)[3]);
 // The three-trophy time a few percent above the fastest race and a percent under the best fixed rhythm
 // RHYTHM (0: none known), the two-trophy time between, the one-trophy time easy for a new player yet faster
 // than the hold race HOLD (HOLD_MAY_WIN_ONE: the first tracks, where only two trophies must be faster) and,
-// where the hold race leaves room, at least two crashes of CRASH_COST (ms) above the fastest race; whole
-// tens of milliseconds, falling from one trophy to three.
+// where the hold race leaves room, at least two crashes of CRASH_COST (ms) above the fastest race
+// (HOLD_WINS_ONE: the first race, whose one-trophy time lies a little above the hold race); whole tens of
+// milliseconds, falling from one trophy to three.
 void timesFromFastest(int FASTEST, int HOLD, int RHYTHM, bool HOLD_MAY_WIN_ONE, int (&TIMES)[3],
-                      int CRASH_COST = 0);
+                      int CRASH_COST = 0, bool HOLD_WINS_ONE = false);
+
+// How far a driver's time TIME lies outside what tune-content takes for TARGET (ms): never slower, as the
+// game awards trophies by the driver's time, and at most the tolerance faster.
+int driverMiss(int TIME, int TARGET);
 
 // Races the track's computer driver for TARGET in play (its driving data from the track) and returns the
 // opponent's cumulative lap times; short when it did not finish. CRASHES, when given, gets its crashes.
