@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -168,6 +169,85 @@ INSTANTIATE_TEST_SUITE_P(
                           "track 7: one trophy does not forgive 2 crashes: its time 23390 ms is under the "
                           "fastest race 20000 ms and 2 crashes of 1700 ms"}),
     [](const ::testing::TestParamInfo<RuleCase>& INFO) { return std::string(INFO.param.name); });
+
+namespace {
+
+struct DriverCase {
+    const char* name;
+    // The three-trophy driver's raced lap times as dataAI.csv lists them.
+    const char* lapTimes;
+    const char* fault;
+};
+
+class GameThresholds : public ::testing::TestWithParam<DriverCase> {};
+
+} // namespace
+
+// The game awards trophies by the drivers' raced times, which may lie up to the tolerance above the sheet's:
+// the check judges those. Against the sheet's 20,600 ms the 20,900 ms rhythm passes; a three-trophy driver
+// 100 ms slower brings it within a percent, one 400 ms slower lets it earn three trophies.
+TEST_P(GameThresholds, ADriverSlowerThanItsSheetLetsTheRhythmCloser) {
+    const DriverCase& c = GetParam();
+    tools::TrackFigures f = figuresOf(RuleCase{"", 20'900, 23'400, ""});
+    std::map<int, tools::SheetLine> sheet{{7, tools::SheetLine{2, {f.times[0], f.times[1], f.times[2]}}}};
+    const std::string drivers = std::string("# drivers\n{\"trackId\":7,\"trophyTarget\":3,\"lapTimes\":\"") +
+                                c.lapTimes + "\"}\n{\"trackId\":9,\"trophyTarget\":3,\"lapTimes\":\"1,2\"}\n";
+    const auto game = tools::gameSheet(sheet, drivers);
+    ASSERT_EQ(game.size(), 1u);
+    std::copy(std::begin(game.at(7).times), std::end(game.at(7).times), f.times);
+    EXPECT_EQ(f.times[0], 23'400);
+    EXPECT_EQ(f.times[1], 23'000);
+    const std::vector<std::string> faults = tools::difficultyFaults(f);
+    std::string all;
+    for (const auto& fault : faults)
+        all += fault + "\n";
+    if (std::string(c.fault).empty()) {
+        EXPECT_TRUE(faults.empty()) << all;
+    } else {
+        ASSERT_EQ(faults.size(), 1u) << all;
+        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, GameThresholds,
+    ::testing::Values(DriverCase{"AsItsSheet", "10300,20600", ""}, DriverCase{"Faster", "10250,20510", ""},
+                      DriverCase{"ATenthSlower", "10350,20700",
+                                 "the fixed rhythm 10/4 comes within 1% of three trophies, 20900 ms"},
+                      DriverCase{"FarSlower", "10500,21000",
+                                 "the fixed rhythm 10/4 earns three trophies, 20900 ms"}),
+    [](const ::testing::TestParamInfo<DriverCase>& INFO) { return std::string(INFO.param.name); });
+
+// tune-content takes a driver no slower than its target and at most the tolerance faster, so that the game's
+// threshold is never looser than the sheet's.
+TEST(GameThresholds, TuneContentTakesNoSlowerDriver) {
+    EXPECT_EQ(tools::driverMiss(20'000, 20'000), 0);
+    EXPECT_EQ(tools::driverMiss(20'000 - CarAI::FOUND_MS, 20'000), 0);
+    EXPECT_EQ(tools::driverMiss(20'001, 20'000), 1);
+    EXPECT_EQ(tools::driverMiss(20'000 - CarAI::FOUND_MS - 5, 20'000), 5);
+}
+
+// The first race must not be lost by a player who holds the button: its hold race earns one trophy (and
+// only one), which the one-trophy time 2% above the hold race gives.
+TEST(FirstRace, TheHoldRaceEarnsOneTrophy) {
+    tools::TrackFigures f = figuresOf(RuleCase{"", 20'900, 23'400, ""});
+    f.id = tools::FIRST_RACE;
+    std::string all;
+    for (const auto& fault : tools::difficultyFaults(f))
+        all += fault + "\n";
+    EXPECT_NE(all.find("track 0: the first race is lost by holding the button, 25000 ms"), std::string::npos)
+        << all;
+    // A fastest race so far under the hold race that its one-trophy factor leaves the hold race out.
+    f.fastest->time = f.fastestListed = 17'000;
+    int times[3];
+    tools::timesFromFastest(17'000, f.hold.time, f.rhythm.run.time, true, times, 1'700);
+    EXPECT_LT(times[0], f.hold.time);
+    tools::timesFromFastest(17'000, f.hold.time, f.rhythm.run.time, true, times, 1'700, true);
+    EXPECT_EQ(times[0], 25'500);
+    std::copy(std::begin(times), std::end(times), f.times);
+    EXPECT_TRUE(tools::difficultyFaults(f).empty());
+    EXPECT_EQ(tools::trophiesOf(f.times, f.hold), 1);
+}
 
 namespace {
 class CheckRaces : public RaceFixture {};
