@@ -1,6 +1,7 @@
 // The real game binary over an application or storage folder with one file broken as a failed download or
 // a full disk leaves it: the game starts anyway, or ends at once with a clear line and a non-zero code. It
 // never stays on its splash and never crashes.
+#include "support/RecordsFile.h"
 #include "support/RunCommand.h"
 #include "support/XServer.h"
 
@@ -37,6 +38,17 @@ std::string readFile(const std::filesystem::path& FILE) {
 void writeFile(const std::filesystem::path& FILE, const std::string& BYTES) {
     std::filesystem::remove(FILE);
     std::ofstream(FILE, std::ios::binary) << BYTES;
+}
+
+// DIR made afresh with the built application folder as app/ and an empty storage/. Hard links: a broken
+// file is written anew, so the shared ones stay as built.
+void freshGameFolder(const std::filesystem::path& DIR) {
+    std::filesystem::remove_all(DIR);
+    std::filesystem::create_directories(DIR);
+    std::filesystem::copy(SKIDLOOP_ASSETS_DIR, DIR / "app",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::create_hard_links);
+    std::filesystem::create_directories(DIR / "storage");
 }
 
 std::string noise(std::size_t SIZE) {
@@ -181,12 +193,7 @@ TEST(BrokenFiles, TheGameStartsOrSaysWhyAndEnds) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto dir = root / std::to_string(i);
         const Case& c = cases[i];
-        // Hard links: a broken file is written anew, so the shared ones stay as built.
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy(assets, dir / "app",
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::create_hard_links);
-        std::filesystem::create_directories(dir / "storage");
+        freshGameFolder(dir);
         // A device that has raced before opens the menu after the splash; a first start races at once.
         writeFile(dir / "storage" / "skid-loop.json",
                   c.firstRun ? "{\"quality\":4}" : "{\"firstRun\":1,\"quality\":3}");
@@ -313,16 +320,10 @@ Outcome onOwnTmpfs(const std::filesystem::path& STORAGE, const std::string& MOUN
 // A full storage folder: the game starts with the records as they are and logs each store that fails; the
 // next start with room stores as usual. A folder that cannot be written at all still ends the start.
 TEST(BrokenFiles, AFullStorageFolderStillPlays) {
-    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("skidloop-full-storage-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy(assets, dir / "app",
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::create_hard_links);
+    freshGameFolder(dir);
     const auto storage = dir / "storage";
-    std::filesystem::create_directories(storage);
     // A device that has raced: records made by a first start. Every start stores its settings (the quality
     // level at least), which the game writes with a line end where this file has none.
     const std::string settings = "{\"firstRun\":1,\"quality\":3}";
@@ -388,17 +389,9 @@ std::string tappedGameCommand(const std::filesystem::path& DIR, const std::files
 // The tracks marked raced in the records FILE, read with its key; WHY says what failed.
 std::set<int> racedTracks(const std::filesystem::path& FILE, std::string& WHY) {
     std::set<int> raced;
-    sqlite3* db = nullptr;
-    const std::string key = SKIDLOOP_DB_KEY;
-    if (sqlite3_open_v2(FILE.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-        WHY = "does not open";
-        sqlite3_close(db);
-        return raced;
-    }
-    for (const char* pragma : {"PRAGMA cipher_compatibility = 3", "PRAGMA cipher_page_size = 1024",
-                               "PRAGMA kdf_iter = 64000", "PRAGMA cipher_use_hmac = ON"})
-        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    const records_file::Handle handle = records_file::open(FILE, SQLITE_OPEN_READONLY, WHY);
+    if (!handle) return raced;
+    sqlite3* db = handle.get();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT TRACK_ID FROM raced WHERE RACED = 1", -1, &stmt, nullptr) == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -406,7 +399,6 @@ std::set<int> racedTracks(const std::filesystem::path& FILE, std::string& WHY) {
     else
         WHY = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return raced;
 }
 
@@ -428,18 +420,12 @@ std::vector<std::string> keptAside(const std::filesystem::path& FOLDER) {
 TEST(BrokenFiles, AFirstStartOnAFullStorageFolderPlaysAndTheNextStores) {
     const x_test::XServer x(1136, 640);
     if (!x.running()) GTEST_SKIP() << x.why();
-    const std::filesystem::path assets = SKIDLOOP_ASSETS_DIR;
     for (const bool emptyFile : {false, true}) {
         SCOPED_TRACE(emptyFile ? "an empty records file" : "no records file");
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("skidloop-full-first-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy(assets, dir / "app",
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::create_hard_links);
+        freshGameFolder(dir);
         const auto storage = dir / "storage";
-        std::filesystem::create_directories(storage);
         const auto records = storage / "records.db";
         if (emptyFile) writeFile(records, "");
         constexpr int FRAMES = 900;

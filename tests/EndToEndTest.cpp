@@ -900,17 +900,28 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     ASSERT_TRUE(end.panelUnlock.has_value());
     expectInWindow("result's next track", rectOf(*end.panelUnlock->panel));
 
+    // The result's again button to the start overlay, and its play button to a running race.
+    auto toStartOverlay = [&] {
+        tapOn(rectOf(*race->layerGameEnd->btnRestart));
+        const bool shown =
+            s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240);
+        s.frames(60);
+        return shown;
+    };
+    auto playFromStartOverlay = [&] {
+        tapOn(rectOf(*race->layerGameStart->btnPlay));
+        const bool racing = s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120);
+        s.frames(30);
+        startRace();
+        return racing;
+    };
+
     // Again, play, and on the clock.
-    tapOn(rectOf(*race->layerGameEnd->btnRestart));
-    ASSERT_TRUE(s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240));
-    s.frames(60);
+    ASSERT_TRUE(toStartOverlay());
     s.screenshot(name + "-5-start-overlay");
     expectInWindow("start overlay's grid button", rectOf(*race->layerGameStart->btnMenu));
     expectInWindow("start overlay's play button", rectOf(*race->layerGameStart->btnPlay));
-    tapOn(rectOf(*race->layerGameStart->btnPlay));
-    ASSERT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120));
-    s.frames(30);
-    startRace();
+    ASSERT_TRUE(playFromStartOverlay());
     ASSERT_TRUE(race->sim->running);
     const std::size_t again = s.log().size();
     tapOn(rectOf(*race->layerUITime->txtTime));
@@ -920,13 +931,8 @@ TEST_P(PhoneStartInASmallWindow, EveryHudButtonIsOnScreenAndTakesItsTap) {
     // Once more, paused, and the grid button leaves the race for the track grid.
     ASSERT_TRUE(s.waitFor([&] { return race->layerGameEnd && race->layerGameEnd->touchable; }, 240));
     s.frames(60);
-    tapOn(rectOf(*race->layerGameEnd->btnRestart));
-    ASSERT_TRUE(s.waitFor([&] { return race->layerGameStart && race->layerGameStart->touchable; }, 240));
-    s.frames(60);
-    tapOn(rectOf(*race->layerGameStart->btnPlay));
-    ASSERT_TRUE(s.waitFor([&] { return race->phase() == PageGame::PHASE_GAME; }, 120));
-    s.frames(30);
-    startRace();
+    ASSERT_TRUE(toStartOverlay());
+    ASSERT_TRUE(playFromStartOverlay());
     ASSERT_TRUE(race->sim->running);
     tapOn(items[2].rect);
     ASSERT_TRUE(s.waitFor([&] { return race->paused(); }, 30)) << "pause";

@@ -8,6 +8,7 @@
 #include "platform/FakeRuntime.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/Platform.h"
+#include "support/RecordsFile.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -159,17 +160,9 @@ bool readLines(int FD, std::string& PENDING, std::vector<std::string>& LINES, in
 std::map<int, std::pair<int, std::string>> storedRecords(const std::filesystem::path& FILE,
                                                          std::string& WHY) {
     std::map<int, std::pair<int, std::string>> out;
-    sqlite3* db = nullptr;
-    const std::string key = SKIDLOOP_DB_KEY;
-    if (sqlite3_open_v2(FILE.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-        WHY = "does not open";
-        sqlite3_close(db);
-        return out;
-    }
-    for (const char* pragma : {"PRAGMA cipher_compatibility = 3", "PRAGMA cipher_page_size = 1024",
-                               "PRAGMA kdf_iter = 64000", "PRAGMA cipher_use_hmac = ON"})
-        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    const records_file::Handle handle = records_file::open(FILE, SQLITE_OPEN_READWRITE, WHY);
+    if (!handle) return out;
+    sqlite3* db = handle.get();
     std::string check;
     sqlite3_exec(
         db, "PRAGMA integrity_check",
@@ -187,7 +180,6 @@ std::map<int, std::pair<int, std::string>> storedRecords(const std::filesystem::
                                                 ghost ? reinterpret_cast<const char*>(ghost) : ""};
         }
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return out;
 }
 

@@ -141,22 +141,27 @@ tools::TrackFigures figuresOf(const RuleCase& C) {
     return f;
 }
 
+// F's faults: none when FAULT is empty, else exactly the one that holds FAULT.
+void expectFaults(const tools::TrackFigures& F, const std::string& FAULT) {
+    const std::vector<std::string> faults = tools::difficultyFaults(F);
+    std::string all;
+    for (const auto& f : faults)
+        all += f + "\n";
+    if (FAULT.empty()) {
+        EXPECT_TRUE(faults.empty()) << all;
+    } else {
+        ASSERT_EQ(faults.size(), 1u) << all;
+        EXPECT_NE(all.find(FAULT), std::string::npos) << all;
+    }
+}
+
 } // namespace
 
 // The best rhythm must stay more than a percent above the three-trophy time, and one trophy must forgive two
 // crashes of the track's median cost above the fastest race.
 TEST_P(DifficultyRules, RhythmMarginAndForgivenCrashes) {
     const RuleCase& c = GetParam();
-    const std::vector<std::string> faults = tools::difficultyFaults(figuresOf(c));
-    std::string all;
-    for (const auto& f : faults)
-        all += f + "\n";
-    if (std::string(c.fault).empty()) {
-        EXPECT_TRUE(faults.empty()) << all;
-    } else {
-        ASSERT_EQ(faults.size(), 1u) << all;
-        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
-    }
+    expectFaults(figuresOf(c), c.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,16 +202,7 @@ TEST_P(GameThresholds, ADriverSlowerThanItsSheetLetsTheRhythmCloser) {
     std::copy(std::begin(game.at(7).times), std::end(game.at(7).times), f.times);
     EXPECT_EQ(f.times[0], 23'400);
     EXPECT_EQ(f.times[1], 23'000);
-    const std::vector<std::string> faults = tools::difficultyFaults(f);
-    std::string all;
-    for (const auto& fault : faults)
-        all += fault + "\n";
-    if (std::string(c.fault).empty()) {
-        EXPECT_TRUE(faults.empty()) << all;
-    } else {
-        ASSERT_EQ(faults.size(), 1u) << all;
-        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
-    }
+    expectFaults(f, c.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(

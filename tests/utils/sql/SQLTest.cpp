@@ -47,9 +47,10 @@ protected:
     }
 
     // Opens records (keyed) and the game database, as the game does, and waits for the completion.
-    void openGameDatabases(SQL& SQL_, const std::optional<std::string>& RECORDS_KEY = KEY) {
+    void openGameDatabases(SQL& SQL_, const std::optional<std::string>& RECORDS_KEY = KEY,
+                           const std::string& MODE = "create") {
         bool done = false;
-        mainDb = std::make_shared<SQLDatabase>("main", records, RECORDS_KEY, "create");
+        mainDb = std::make_shared<SQLDatabase>("main", records, RECORDS_KEY, MODE);
         gameDb = std::make_shared<SQLDatabase>("sl", game, std::nullopt, "read");
         SQL_.openDatabases({mainDb, gameDb}, [&] { done = true; });
         ASSERT_TRUE(pumpUntil([&] { return done; }));
@@ -114,11 +115,7 @@ TEST_F(SQLTest, MemoryMainLeavesItsFileAlone) {
         if (fileThere) std::ofstream(records, std::ios::binary) << "not touched";
         for (int open = 0; open < 2; ++open) {
             SQL sql;
-            bool done = false;
-            mainDb = std::make_shared<SQLDatabase>("main", records, std::nullopt, "memory");
-            gameDb = std::make_shared<SQLDatabase>("sl", game, std::nullopt, "read");
-            sql.openDatabases({mainDb, gameDb}, [&] { done = true; });
-            ASSERT_TRUE(pumpUntil([&] { return done; }));
+            openGameDatabases(sql, std::nullopt, "memory");
             ASSERT_TRUE(mainDb->opened && !mainDb->error);
             ASSERT_TRUE(gameDb->opened && !gameDb->error);
             auto tables = run(sql, "SELECT count(*) AS N FROM main.sqlite_master");
